@@ -1,0 +1,257 @@
+#pragma once
+// A bounded broadcast channel with one receiver, shared by two threads.
+//
+// - send never waits; it fails (handing the message back) only when the
+//   receiver is gone.
+// - the channel holds the `capacity` newest messages; a send that finds it full
+//   overwrites the oldest, and the receiver's next receive reports how many it lost.
+// - when the last sender is gone the receiver gets every held message, then Closed.
+//
+// The receiver can be polled (try_recv, for the window's frame loop) or awaited
+// from a coroutine on an Asio io_context (recv, for the worker's command loop).
+// A waiting coroutine sleeps on a timer of its own io_context; a sender wakes it
+// by posting a cancel of that timer, so no thread ever polls.
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace kestrune_gui::channel {
+
+// The receiver fell behind: this many messages were overwritten unread.
+struct Lagged {
+    std::uint64_t lost;
+    bool operator==(const Lagged&) const = default;
+};
+// No message is waiting (try_recv only).
+struct Empty {
+    bool operator==(const Empty&) const = default;
+};
+// Every sender is gone and every held message has been received.
+struct Closed {
+    bool operator==(const Closed&) const = default;
+};
+
+template <typename T>
+using RecvResult = std::variant<T, Lagged, Closed>;
+template <typename T>
+using TryRecvResult = std::variant<T, Empty, Lagged, Closed>;
+
+// A failed send hands the message back.
+template <typename T>
+struct SendError {
+    T message;
+};
+
+namespace detail {
+
+template <typename T>
+struct Shared {
+    explicit Shared(std::size_t cap) : capacity(cap) {}
+
+    // A coroutine waiting in recv: the sender posts a wake-up to its executor.
+    struct Waiter {
+        boost::asio::any_io_executor executor;
+        std::weak_ptr<boost::asio::steady_timer> timer;
+        std::uint64_t id;
+    };
+
+    const std::size_t capacity;
+    std::mutex mutex;
+    std::condition_variable closed_cv;
+    std::deque<T> held;
+    std::uint64_t lost = 0;
+    std::size_t senders = 1;
+    bool receiver_alive = true;
+    std::optional<Waiter> waiter;
+    std::uint64_t next_waiter_id = 1;
+
+    // Called with the mutex held.
+    void wake_locked() {
+        if (!waiter) return;
+        boost::asio::post(waiter->executor, [timer = waiter->timer] {
+            if (auto t = timer.lock()) t->cancel();
+        });
+        waiter.reset();
+    }
+
+    bool has_result_locked() const { return lost > 0 || !held.empty() || senders == 0; }
+
+    // Called with the mutex held and has_result_locked() true.
+    RecvResult<T> take_locked() {
+        if (lost > 0) return Lagged{std::exchange(lost, 0)};
+        if (!held.empty()) {
+            T m = std::move(held.front());
+            held.pop_front();
+            return m;
+        }
+        return Closed{};
+    }
+};
+
+}  // namespace detail
+
+template <typename T>
+class Sender;
+template <typename T>
+class Receiver;
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity);
+
+template <typename T>
+class Sender {
+public:
+    Sender(const Sender& other) : shared_(other.shared_) {
+        if (shared_) {
+            std::lock_guard lock(shared_->mutex);
+            ++shared_->senders;
+        }
+    }
+    Sender(Sender&& other) noexcept = default;
+    Sender& operator=(Sender other) noexcept {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~Sender() { release(); }
+
+    // Never waits. On success returns the number of receivers reached (1).
+    std::variant<std::size_t, SendError<T>> send(T message) const {
+        if (!shared_) return SendError<T>{std::move(message)};
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->receiver_alive) return SendError<T>{std::move(message)};
+        shared_->held.push_back(std::move(message));
+        if (shared_->held.size() > shared_->capacity) {
+            shared_->held.pop_front();
+            ++shared_->lost;
+        }
+        shared_->wake_locked();
+        return std::size_t{1};
+    }
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t);
+    explicit Sender(std::shared_ptr<detail::Shared<T>> s) : shared_(std::move(s)) {}
+
+    void release() noexcept {
+        if (!shared_) return;
+        {
+            std::lock_guard lock(shared_->mutex);
+            if (--shared_->senders == 0) {
+                shared_->wake_locked();
+                shared_->closed_cv.notify_all();
+            }
+        }
+        shared_.reset();
+    }
+
+    std::shared_ptr<detail::Shared<T>> shared_;
+};
+
+template <typename T>
+class Receiver {
+public:
+    Receiver(Receiver&&) noexcept = default;
+    Receiver& operator=(Receiver&& other) noexcept {
+        if (this != &other) {
+            release();
+            shared_ = std::move(other.shared_);
+        }
+        return *this;
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    ~Receiver() { release(); }
+
+    TryRecvResult<T> try_recv() {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->has_result_locked()) return Empty{};
+        return std::visit([](auto&& r) -> TryRecvResult<T> { return std::move(r); }, shared_->take_locked());
+    }
+
+    // Waits, without blocking the thread, for a message, a lag report or Closed.
+    // Must be awaited on the io_context thread; one waiter at a time.
+    boost::asio::awaitable<RecvResult<T>> recv() {
+        auto executor = co_await boost::asio::this_coro::executor;
+        auto timer = std::make_shared<boost::asio::steady_timer>(executor, boost::asio::steady_timer::time_point::max());
+        for (;;) {
+            std::uint64_t id = 0;
+            {
+                std::lock_guard lock(shared_->mutex);
+                if (shared_->has_result_locked()) co_return shared_->take_locked();
+                id = shared_->next_waiter_id++;
+                shared_->waiter = typename detail::Shared<T>::Waiter{executor, timer, id};
+            }
+            // Unregisters the waiter whether the wait completes or the coroutine
+            // frame is destroyed with its io_context.
+            struct Unregister {
+                std::shared_ptr<detail::Shared<T>> shared;
+                std::uint64_t id;
+                ~Unregister() {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->waiter && shared->waiter->id == id) shared->waiter.reset();
+                }
+            } unregister{shared_, id};
+            boost::system::error_code ignored;
+            timer->expires_at(boost::asio::steady_timer::time_point::max());
+            co_await timer->async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+        }
+    }
+
+    // Stops any pending recv from being woken. Call on the io_context thread
+    // before the io_context is destroyed, so that no sender posts to it afterwards.
+    void detach_waiter() {
+        std::lock_guard lock(shared_->mutex);
+        shared_->waiter.reset();
+    }
+
+    // Blocks until every sender is gone or the time is up; true when closed.
+    // Held messages are left in place.
+    bool wait_closed_for(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(shared_->mutex);
+        return shared_->closed_cv.wait_for(lock, timeout, [&] { return shared_->senders == 0; });
+    }
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t);
+    explicit Receiver(std::shared_ptr<detail::Shared<T>> s) : shared_(std::move(s)) {}
+
+    void release() noexcept {
+        if (!shared_) return;
+        std::deque<T> dropped;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->receiver_alive = false;
+            shared_->waiter.reset();
+            dropped.swap(shared_->held);
+        }
+        shared_.reset();
+    }
+
+    std::shared_ptr<detail::Shared<T>> shared_;
+};
+
+// Creates a channel holding at most `capacity` unread messages.
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity) {
+    auto shared = std::make_shared<detail::Shared<T>>(capacity);
+    return {Sender<T>(shared), Receiver<T>(shared)};
+}
+
+}  // namespace kestrune_gui::channel

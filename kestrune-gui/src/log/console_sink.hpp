@@ -1,0 +1,46 @@
+#pragma once
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "log/clock.hpp"
+#include "log/colour_mode.hpp"
+#include "log/console_stream.hpp"
+#include "log/level.hpp"
+
+namespace kestrune_gui::log {
+
+// Error records to the error stream, all others to the output stream; one
+// buffer per stream, flushed at the end of every record; the level tag in colour
+// where the stream takes it. One lock covers both streams.
+class ConsoleSink {
+public:
+    static constexpr std::size_t buffer_size = 8192;
+
+    ConsoleSink(LevelFilter filter, ConsoleStream output, ConsoleStream error, const ColourEnvironment& env,
+                Clock clock = system_clock());
+
+    void write(const Record& record, std::uint32_t thread);
+    LevelFilter filter() const { return filter_; }
+
+    ColourMode output_mode() const { return output_.mode; }
+    ColourMode error_mode() const { return error_.mode; }
+
+private:
+    struct Stream {
+        Stream(ConsoleStream s, ColourMode m);
+        ConsoleStream stream;
+        ColourMode mode;
+        std::string pending;
+        bool put(std::string_view bytes);
+        bool flush();
+    };
+
+    LevelFilter filter_;
+    Stream output_;
+    Stream error_;
+    Clock clock_;
+    std::mutex mutex_;
+};
+
+}  // namespace kestrune_gui::log

@@ -1,0 +1,54 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "log/console_stream.hpp"
+
+namespace kestrune_gui::log {
+
+// A terminal on POSIX always interprets ANSI sequences.
+ConsoleStream ConsoleStream::open(StandardStream which) {
+    const int fd = which == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    if (fcntl(fd, F_GETFD) == -1) return ConsoleStream(-1, false, false, 0);
+    const bool tty = isatty(fd) == 1;
+    return ConsoleStream(fd, tty, tty, 0);
+}
+
+ConsoleStream::ConsoleStream(std::intptr_t native, bool is_console, bool virtual_terminal, std::uint32_t saved)
+    : native_(native), is_console_(is_console), virtual_terminal_(virtual_terminal), saved_attributes_(saved) {}
+ConsoleStream::ConsoleStream(ConsoleStream&& o) noexcept
+    : native_(std::exchange(o.native_, -1)),
+      is_console_(o.is_console_),
+      virtual_terminal_(o.virtual_terminal_),
+      saved_attributes_(o.saved_attributes_) {}
+ConsoleStream& ConsoleStream::operator=(ConsoleStream&& o) noexcept {
+    native_ = std::exchange(o.native_, -1);
+    is_console_ = o.is_console_;
+    virtual_terminal_ = o.virtual_terminal_;
+    saved_attributes_ = o.saved_attributes_;
+    return *this;
+}
+// The standard streams belong to the process; nothing to close.
+ConsoleStream::~ConsoleStream() = default;
+
+bool ConsoleStream::write(std::string_view bytes) {
+    if (native_ < 0) return true;
+    const int fd = static_cast<int>(native_);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// POSIX terminals take ANSI sequences; there are no console attributes.
+bool ConsoleStream::set_colour(Level) { return true; }
+bool ConsoleStream::restore_colour() { return true; }
+
+}  // namespace kestrune_gui::log

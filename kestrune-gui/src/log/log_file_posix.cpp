@@ -1,0 +1,42 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "log/log_file.hpp"
+
+namespace kestrune_gui::log {
+
+std::variant<LogFile, std::string> LogFile::create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return std::string(std::strerror(errno));
+    return LogFile(fd);
+}
+
+LogFile::LogFile(LogFile&& o) noexcept : native_(std::exchange(o.native_, -1)) {}
+LogFile& LogFile::operator=(LogFile&& o) noexcept {
+    if (this != &o) {
+        if (native_ >= 0) ::close(static_cast<int>(native_));
+        native_ = std::exchange(o.native_, -1);
+    }
+    return *this;
+}
+LogFile::~LogFile() {
+    if (native_ >= 0) ::close(static_cast<int>(native_));
+}
+
+bool LogFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(static_cast<int>(native_), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace kestrune_gui::log

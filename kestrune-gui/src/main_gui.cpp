@@ -1,0 +1,68 @@
+#include "main_gui.hpp"
+
+#include "log/logger.hpp"
+#include "main_draw.hpp"
+#include "main_log_target.hpp"
+
+namespace kestrune_gui {
+
+using worker_thread::ToMain;
+using worker_thread::ToWorker;
+
+KestruneGui::KestruneGui(settings::ConnectionSettings s, worker_thread::ToWorkerSender tx,
+                         worker_thread::ToMainReceiver rx)
+    : settings(std::move(s)), to_worker(std::move(tx)), from_worker(std::move(rx)) {}
+
+void KestruneGui::update(Frame& frame) {
+    take_one_report();
+    draw_window(*this);
+    frame.request_repaint();
+}
+
+void KestruneGui::take_one_report() {
+    auto received = from_worker.try_recv();
+    if (auto* report = std::get_if<ToMain>(&received)) {
+        apply(std::move(*report));
+    } else if (std::holds_alternative<channel::Closed>(received) && !reports_closed) {
+        // The worker has ended on a fault: the window keeps drawing what it has.
+        reports_closed = true;
+        LOG_ERROR(log_target, "main thread lost connection to worker thread");
+    }
+}
+
+void KestruneGui::apply(ToMain report) {
+    std::visit(
+        [this](auto&& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, ToMain::OutputLine>) {
+                output_lines.push_back(std::move(r.text));
+                if (output_lines.size() > max_output_lines) output_lines.pop_front();
+            } else if constexpr (std::is_same_v<R, ToMain::N2NStarted>) {
+                status = Status::Running;
+            } else if constexpr (std::is_same_v<R, ToMain::N2NStopped>) {
+                status = Status::Stopped;
+            } else {
+                update_info = std::move(r.info);
+            }
+        },
+        std::move(report.value));
+}
+
+void KestruneGui::click_start() {
+    status = Status::StartingN2N;
+    (void)to_worker.send(ToWorker::StartN2N{settings});
+}
+
+void KestruneGui::click_stop() {
+    status = Status::StoppingN2N;
+    (void)to_worker.send(ToWorker::StopN2N{});
+}
+
+void KestruneGui::on_exit() {
+    LOG_INFO(log_target, "Shutting down");
+    (void)to_worker.send(ToWorker::Shutdown{});
+}
+
+bool KestruneGui::wait_for_worker(std::chrono::milliseconds timeout) { return from_worker.wait_closed_for(timeout); }
+
+}  // namespace kestrune_gui

@@ -1,0 +1,55 @@
+#pragma once
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_frame.hpp"
+#include "settings/connection_settings.hpp"
+#include "status.hpp"
+#include "worker_thread/channels.hpp"
+#include "worker_thread/update_info.hpp"
+
+namespace kestrune_gui {
+
+inline constexpr std::string_view app_name = "Kestrune System";
+inline constexpr std::size_t max_output_lines = 100;
+
+// The window's state. Lives on the GUI thread; talks to the worker only
+// through the two channels.
+struct KestruneGui {
+    KestruneGui(settings::ConnectionSettings settings, worker_thread::ToWorkerSender to_worker,
+                worker_thread::ToMainReceiver from_worker);
+
+    std::deque<std::string> output_lines;
+    // Absent: no answer yet; present but empty: the check failed.
+    std::optional<std::optional<worker_thread::UpdateInfo>> update_info;
+    settings::ConnectionSettings settings;
+    Status status = Status::Stopped;
+    worker_thread::ToWorkerSender to_worker;
+    worker_thread::ToMainReceiver from_worker;
+
+    std::string_view name() const { return app_name; }
+
+    // Per frame: take at most one report, draw, ask for the next frame.
+    void update(Frame& frame);
+
+    // Once, after the window's event loop has ended.
+    void on_exit();
+
+    // The state changes behind update, apart from any drawing.
+    // Takes at most one report from the worker and applies it.
+    void take_one_report();
+    void apply(worker_thread::ToMain report);
+    void click_start();
+    void click_stop();
+
+    // Blocks until the worker has released its end of the report channel, or
+    // the time is up; true when the worker has finished.
+    bool wait_for_worker(std::chrono::milliseconds timeout);
+
+    bool reports_closed = false;
+};
+
+}  // namespace kestrune_gui

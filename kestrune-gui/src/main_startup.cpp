@@ -1,0 +1,81 @@
+#include "main_startup.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "log/colour_mode.hpp"
+#include "log/console_sink.hpp"
+#include "log/file_sink.hpp"
+#include "log/logger.hpp"
+#include "main_gui.hpp"
+#include "main_log_target.hpp"
+#include "main_process.hpp"
+#include "main_runner.hpp"
+#include "settings/connection_settings.hpp"
+#include "worker_thread/run.hpp"
+
+namespace kestrune_gui {
+
+namespace {
+
+constexpr const char* log_file_name = "kestrune.log";
+
+// How long closing waits for the worker to stop the edge and finish.
+constexpr auto worker_shutdown_wait = std::chrono::seconds(3);
+
+int fail(const std::string& description) {
+    std::fprintf(stderr, "kestrune: start-up failed: %s\n", description.c_str());
+    std::fflush(stderr);
+    return exit_status_startup_failed;
+}
+
+}  // namespace
+
+int run_app() {
+    prepare_process();
+
+    auto console = std::make_unique<log::ConsoleSink>(
+        log::LevelFilter::Debug, log::ConsoleStream::open(log::StandardStream::Output),
+        log::ConsoleStream::open(log::StandardStream::Error), log::read_colour_environment());
+
+    auto file = log::LogFile::create(log_file_name);
+    if (auto* error = std::get_if<std::string>(&file))
+        return fail(std::string("cannot create the log file ") + log_file_name + ": " + *error);
+    auto file_sink = std::make_unique<log::FileSink>(log::LevelFilter::Info, std::move(std::get<log::LogFile>(file)));
+
+    if (auto error = log::install(std::move(console), std::move(file_sink)))
+        return fail("cannot install the logger: " + *error);
+
+    auto [to_worker, worker_commands] = channel::make_channel<worker_thread::ToWorker>(worker_thread::channel_capacity);
+    auto [worker_reports, from_worker] = channel::make_channel<worker_thread::ToMain>(worker_thread::channel_capacity);
+
+    try {
+        std::thread(worker_thread::run, std::move(worker_commands), std::move(worker_reports)).detach();
+    } catch (const std::system_error& e) {
+        return fail(std::string("failed to spawn thread: ") + e.what());
+    }
+
+    (void)to_worker.send(worker_thread::ToWorker::FetchUpdateInfo{});
+
+    KestruneGui gui(settings::built_in_settings(), std::move(to_worker), std::move(from_worker));
+
+    LOG_INFO(log_target, "Starting app");
+
+    if (auto error = run_native(gui)) {
+        // No window: the worker is still told to end, so that no thread is left.
+        (void)gui.to_worker.send(worker_thread::ToWorker::Shutdown{});
+        const bool finished = gui.wait_for_worker(worker_shutdown_wait);
+        const int status = fail(*error);
+        if (!finished) end_process_now(status);
+        return status;
+    }
+    if (!gui.wait_for_worker(worker_shutdown_wait)) end_process_now(exit_status_ok);
+    return exit_status_ok;
+}
+
+}  // namespace kestrune_gui

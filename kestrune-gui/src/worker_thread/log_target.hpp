@@ -1,0 +1,6 @@
+#pragma once
+#include <string_view>
+
+namespace kestrune_gui::worker_thread {
+inline constexpr std::string_view log_target = "kestrune_gui::worker_thread";
+}

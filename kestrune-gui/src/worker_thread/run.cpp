@@ -1,0 +1,44 @@
+#include "worker_thread/run.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <exception>
+#include <memory>
+#include <system_error>
+
+#include "log/logger.hpp"
+#include "worker_thread/command_loop.hpp"
+#include "worker_thread/log_target.hpp"
+#include "worker_thread/supervisor.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+void run(ToWorkerReceiver commands, ToMainSender reports) {
+    LOG_INFO(log_target, "worker thread started");
+    {
+        std::unique_ptr<boost::asio::io_context> io;
+        try {
+            io = std::make_unique<boost::asio::io_context>(1);
+        } catch (const std::exception& e) {
+            LOG_ERROR(log_target, "worker thread failed to create its event loop: ", e.what());
+            return;
+        }
+        {
+            // The supervisor (and with it edge_task) goes before the io_context;
+            // tearing the io_context down then destroys every task still alive,
+            // which terminates a running edge.
+            Supervisor supervisor(*io, reports);
+            boost::asio::co_spawn(*io, command_loop(commands, reports, supervisor),
+                                  [&io](std::exception_ptr) { io->stop(); });
+            io->run();
+        }
+        commands.detach_waiter();
+        io.reset();
+    }
+    LOG_INFO(log_target, "worker thread closed");
+    { ToMainSender last = std::move(reports); }
+    { ToWorkerReceiver gone = std::move(commands); }
+}
+
+}  // namespace kestrune_gui::worker_thread

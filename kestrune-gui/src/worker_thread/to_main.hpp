@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "worker_thread/update_info.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+// A report from the worker to the window.
+struct ToMain {
+    struct OutputLine {
+        std::string text;
+        bool operator==(const OutputLine&) const = default;
+    };
+    struct N2NStarted {
+        bool operator==(const N2NStarted&) const = default;
+    };
+    struct N2NStopped {
+        bool operator==(const N2NStopped&) const = default;
+    };
+    struct UpdateInfoResult {
+        std::optional<UpdateInfo> info;
+        bool operator==(const UpdateInfoResult&) const = default;
+    };
+    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult>;
+
+    Variant value;
+
+    template <typename V>
+        requires(!std::is_same_v<std::remove_cvref_t<V>, ToMain> && std::is_constructible_v<Variant, V &&>)
+    ToMain(V&& v) : value(std::forward<V>(v)) {}
+    bool operator==(const ToMain&) const = default;
+};
+
+}  // namespace kestrune_gui::worker_thread

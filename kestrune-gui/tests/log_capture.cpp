@@ -1,0 +1,58 @@
+#include "log_capture.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "log/logger.hpp"
+
+namespace kestrune_test {
+
+namespace {
+namespace lg = kestrune_gui::log;
+
+std::filesystem::path dir() {
+    static const auto d = [] {
+        auto p = std::filesystem::temp_directory_path() / ("kestrune-logcap-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p;
+    }();
+    return d;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int open_fd(const char* name) {
+    return ::open((dir() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+}  // namespace
+
+void LogCapture::ensure_installed() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto console = std::make_unique<lg::ConsoleSink>(
+            lg::LevelFilter::Debug, lg::ConsoleStreamAccess::wrap(open_fd("out"), false, false),
+            lg::ConsoleStreamAccess::wrap(open_fd("err"), false, false), lg::ColourEnvironment{true, {}});
+        auto file = lg::LogFile::create((dir() / "file").string());
+        if (!std::holds_alternative<lg::LogFile>(file)) throw std::runtime_error("cannot create capture file");
+        auto sink = std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(std::get<lg::LogFile>(file)));
+        if (lg::install(std::move(console), std::move(sink))) throw std::runtime_error("logger already installed");
+    });
+}
+
+std::string LogCapture::console_out() { return slurp(dir() / "out"); }
+std::string LogCapture::console_err() { return slurp(dir() / "err"); }
+std::string LogCapture::file() { return slurp(dir() / "file"); }
+
+}  // namespace kestrune_test
