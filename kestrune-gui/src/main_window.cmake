@@ -1,0 +1,1 @@
+# Extra sources and settings of the window (state, drawing, fonts).

@@ -1,0 +1,22 @@
+# Tests that run the real program: start-up failures without a display, and
+# real windows under a private Xvfb. Linux only: they use fork, /proc and Xlib.
+if(NOT WIN32)
+  find_package(X11 REQUIRED)
+  add_library(kestrune_test_fixtures STATIC
+    fixtures/app_process.cpp
+    fixtures/xvfb_session.cpp
+  )
+  target_include_directories(kestrune_test_fixtures PUBLIC fixtures)
+  target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
+
+  add_executable(kestrune_app_tests
+    startup_test.cpp
+    real_window_test.cpp
+  )
+  target_link_libraries(kestrune_app_tests PRIVATE kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
+  target_compile_definitions(kestrune_app_tests PRIVATE
+    KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
+    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
+  add_dependencies(kestrune_app_tests kestrune)
+  gtest_discover_tests(kestrune_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,0 +1,1 @@
+# Tests: supervisor_tests

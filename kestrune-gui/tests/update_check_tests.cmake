@@ -1,0 +1,1 @@
+# Tests: update_check_tests

@@ -1,0 +1,1 @@
+# Tests: window_tests

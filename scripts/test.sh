@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the Linux
+# build, the core tests under ASan+UBSan and under TSan.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash scripts/install-deps.sh
+# DEMO KEY: tests run with a placeholder key; none is ever printed.
+export KESTRUNE_KEY="${KESTRUNE_KEY:-demokeyxx}"
+jobs="$(nproc)"
+
+step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+step "Linux build"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+step "Linux tests"
+ctest --preset dev -j "$jobs"
+
+for preset in asan tsan; do
+  step "core tests under $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" --target kestrune_core_tests
+  ctest --preset "$preset" -j "$jobs"
+done
+step "all tests passed"
