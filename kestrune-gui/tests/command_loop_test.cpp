@@ -141,3 +141,40 @@ TEST(CommandLoop, WorkerRecordsCarryItsThreadNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Installation happens once per process; a second one is refused and the
+// first logger stays in place.
+TEST(Logger, SecondInstallIsRefused) {
+    namespace lg = kestrune_gui::log;
+    LogCapture::ensure_installed();
+    auto console = std::make_unique<lg::ConsoleSink>(lg::LevelFilter::Debug,
+                                                     lg::ConsoleStream::open(lg::StandardStream::Output),
+                                                     lg::ConsoleStream::open(lg::StandardStream::Error),
+                                                     lg::ColourEnvironment{true, {}});
+    auto file = lg::LogFile::create("/dev/null");
+    ASSERT_TRUE(std::holds_alternative<lg::LogFile>(file));
+    auto sink = std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(std::get<lg::LogFile>(file)));
+    const auto error = lg::install(std::move(console), std::move(sink));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "a logger is already installed");
+    LogMark mark;
+    LOG_INFO("kestrune_test", "still the first logger");
+    EXPECT_NE(mark.new_out().find("[INFO] still the first logger\n"), std::string::npos);
+}
+
+// Records above the installed maximum (Debug) are never built.
+TEST(Logger, TraceIsNeverFormatted) {
+    LogCapture::ensure_installed();
+    int built = 0;
+    const auto costly = [&] {
+        ++built;
+        return std::string("x");
+    };
+    LOG_TRACE("kestrune_test", costly());
+    LOG_DEBUG("kestrune_test", costly());
+    EXPECT_EQ(built, 1);
+}
+
+}  // namespace
