@@ -20,7 +20,7 @@ ctest --preset dev -j "$jobs"
 for preset in asan tsan; do
   step "core tests under $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" --target kestrune_core_tests
+  cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 step "all tests passed"
