@@ -2,8 +2,17 @@
 
 namespace kestrune_gui {
 
-// What the runner hands to each frame: a frame asks for the next one here.
+class GlyphRequests;
+
+// What the runner hands to each frame.
 struct Frame {
+    // Pixels per point: the monitor's content scale. Sizes given in points
+    // (panel widths) are multiplied by it.
+    float pixels_per_point = 1.0f;
+    // Collects characters of the shown text that the font atlas lacks, so that
+    // the runner can add them between frames; none when nobody asks.
+    GlyphRequests* glyphs = nullptr;
+
     bool repaint_requested = false;
     void request_repaint() { repaint_requested = true; }
 };

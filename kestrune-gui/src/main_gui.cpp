@@ -15,7 +15,7 @@ KestruneGui::KestruneGui(settings::ConnectionSettings s, worker_thread::ToWorker
 
 void KestruneGui::update(Frame& frame) {
     take_one_report();
-    draw_window(*this);
+    draw_window(*this, frame);
     frame.request_repaint();
 }
 
@@ -24,7 +24,8 @@ void KestruneGui::take_one_report() {
     if (auto* report = std::get_if<ToMain>(&received)) {
         apply(std::move(*report));
     } else if (std::holds_alternative<channel::Closed>(received) && !reports_closed) {
-        // The worker has ended on a fault: the window keeps drawing what it has.
+        // The worker has ended on a fault. The window keeps drawing what it has
+        // and leaves its buttons as they are; their commands go nowhere.
         reports_closed = true;
         LOG_ERROR(log_target, "main thread lost connection to worker thread");
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "main_draw.hpp"
 #include "main_frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
@@ -49,7 +50,10 @@ struct KestruneGui {
     // the time is up; true when the worker has finished.
     bool wait_for_worker(std::chrono::milliseconds timeout);
 
+    // Set once the report channel has closed (the worker ended on a fault).
     bool reports_closed = false;
+    // Panel sizes the user has set, kept by the drawing.
+    PanelMemory panels;
 };
 
 }  // namespace kestrune_gui

@@ -8,17 +8,15 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "main_fonts.hpp"
+#include "main_frame.hpp"
+#include "main_frame_pacer.hpp"
 #include "main_gui.hpp"
+#include "main_window_fonts.hpp"
 
 namespace kestrune_gui {
 
 namespace {
-
-// Without working vsync (as under Xvfb) the loop would spin; this caps it.
-constexpr auto min_frame_time = std::chrono::microseconds(1'000'000 / 60);
 
 std::string glfw_error() {
     const char* text = nullptr;
@@ -38,14 +36,12 @@ struct WindowDeleter {
 };
 
 struct ImGuiSession {
-    ImGuiSession(GLFWwindow* window) {
+    explicit ImGuiSession(GLFWwindow* window) {
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing is stored between runs
-        float xscale = 1.0f, yscale = 1.0f;
-        glfwGetWindowContentScale(window, &xscale, &yscale);
-        load_fonts(io, xscale);
+        io.LogFilename = nullptr;
         glfw_ok = ImGui_ImplGlfw_InitForOpenGL(window, true);
         gl_ok = glfw_ok && ImGui_ImplOpenGL3_Init("#version 130");
     }
@@ -54,37 +50,83 @@ struct ImGuiSession {
         if (glfw_ok) ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
     }
+    ImGuiSession(const ImGuiSession&) = delete;
+    ImGuiSession& operator=(const ImGuiSession&) = delete;
     bool glfw_ok = false;
     bool gl_ok = false;
 };
 
+// The monitor's content scale for the window: pixels per point.
+float content_scale(GLFWwindow* window) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(window, &x, &y);
+    return x > 0.0f ? x : 1.0f;
+}
+
+int refresh_rate() {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0;
+}
+
+// Fonts and style for the content scale.
+void build_fonts(WindowFonts& fonts, float scale, bool scale_changed) {
+    fonts.build(ImGui::GetIO(), scale, std::chrono::steady_clock::now());
+    if (scale_changed) {
+        ImGuiStyle& style = ImGui::GetStyle();
+        style = ImGuiStyle();
+        style.ScaleAllSizes(scale);
+    }
+}
+
+// Once the atlas is on the GPU, its CPU copies (font files, pixels) go.
+void release_font_data() {
+    ImGui::GetIO().Fonts->ClearInputData();
+    ImGui::GetIO().Fonts->ClearTexData();
+}
+
 }  // namespace
 
-std::optional<std::string> run_native(KestruneGui& gui) {
+std::optional<std::string> run_window(const WindowApp& app) {
     GlfwLibrary glfw;
     if (!glfw.ok) return "failed to initialise the window system: " + glfw_error();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    const std::string title(gui.name());
-    std::unique_ptr<GLFWwindow, WindowDeleter> window(glfwCreateWindow(1280, 720, title.c_str(), nullptr, nullptr));
+    std::unique_ptr<GLFWwindow, WindowDeleter> window(
+        glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
     {
         ImGuiSession imgui(window.get());
         if (!imgui.gl_ok) return std::string("failed to create the drawing context");
+        WindowFonts fonts;
+        float scale = content_scale(window.get());
+        build_fonts(fonts, scale, true);
+        if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return std::string("failed to create the drawing objects");
+        release_font_data();
+        FramePacer pacer(refresh_rate());
         Frame frame{.repaint_requested = true};
-        auto next_frame = std::chrono::steady_clock::now();
         while (!glfwWindowShouldClose(window.get())) {
             if (frame.repaint_requested)
                 glfwPollEvents();
             else
                 glfwWaitEvents();
-            frame = Frame{};
+
+            const float new_scale = content_scale(window.get());
+            if (new_scale != scale || fonts.needs_build(new_scale, std::chrono::steady_clock::now())) {
+                build_fonts(fonts, new_scale, new_scale != scale);
+                ImGui_ImplOpenGL3_DestroyFontsTexture();
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+                release_font_data();
+                scale = new_scale;
+            }
+
+            frame = Frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
-            gui.update(frame);
+            app.update(frame);
             ImGui::Render();
             int width = 0, height = 0;
             glfwGetFramebufferSize(window.get(), &width, &height);
@@ -93,16 +135,19 @@ std::optional<std::string> run_native(KestruneGui& gui) {
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window.get());
-            next_frame += min_frame_time;
-            const auto now = std::chrono::steady_clock::now();
-            if (next_frame > now)
-                std::this_thread::sleep_until(next_frame);
-            else
-                next_frame = now;
+            pacer.wait();
         }
-        gui.on_exit();
+        app.on_exit();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> run_native(KestruneGui& gui) {
+    return run_window(WindowApp{
+        .title = std::string(gui.name()),
+        .update = [&gui](Frame& frame) { gui.update(frame); },
+        .on_exit = [&gui] { gui.on_exit(); },
+    });
 }
 
 }  // namespace kestrune_gui

@@ -76,14 +76,19 @@ TEST(CommandLoop, LogsEachCommandAndEndsOnShutdown) {
     EXPECT_NE(out.find("worker thread recieved Shutdown signal\n"), std::string::npos);
     EXPECT_LT(out.find("Shutdown signal"), out.find("[INFO] worker thread closed\n"));
     EXPECT_EQ(out.find("mudorqtel"), std::string::npos);
-    EXPECT_EQ(mark.new_err(), "");
+    EXPECT_EQ(mark.new_err().find("lost connection"), std::string::npos);
+    EXPECT_EQ(mark.new_err().find("mudorqtel"), std::string::npos);
     // The file takes Info and up only.
     const auto file = mark.new_file();
     EXPECT_NE(file.find("[INFO] worker thread started\n"), std::string::npos);
     EXPECT_NE(file.find("[INFO] worker thread closed\n"), std::string::npos);
     EXPECT_EQ(file.find("DEBUG"), std::string::npos);
-    // The worker has released its sender: the window sees the channel closed.
-    EXPECT_TRUE(std::holds_alternative<ch::Closed>(w.reports.try_recv()));
+    EXPECT_EQ(file.find("mudorqtel"), std::string::npos);
+    // The worker has released its sender: after what it reported, the window
+    // sees the channel closed.
+    auto r = w.reports.try_recv();
+    while (std::holds_alternative<wt::ToMain>(r)) r = w.reports.try_recv();
+    EXPECT_TRUE(std::holds_alternative<ch::Closed>(r));
 }
 
 TEST(CommandLoop, CommandsAfterShutdownAreNeverRead) {

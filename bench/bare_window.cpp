@@ -1,0 +1,25 @@
+// The baseline for the idle-window benchmark: a bare ImGui window built the
+// same way as the main window (the same runner, frame pacing and fonts) that
+// draws one window over the whole viewport with one label.
+#include <imgui.h>
+
+#include "main_frame.hpp"
+#include "main_runner.hpp"
+
+int main() {
+    const auto error = kestrune_gui::run_window({
+        .title = "Bare ImGui window",
+        .update =
+            [](kestrune_gui::Frame& frame) {
+                const ImGuiViewport* viewport = ImGui::GetMainViewport();
+                ImGui::SetNextWindowPos(viewport->WorkPos);
+                ImGui::SetNextWindowSize(viewport->WorkSize);
+                ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+                ImGui::TextUnformatted("0.1.0");
+                ImGui::End();
+                frame.request_repaint();
+            },
+        .on_exit = [] {},
+    });
+    return error ? 1 : 0;
+}
