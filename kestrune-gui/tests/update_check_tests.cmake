@@ -1,1 +1,32 @@
 # Tests: update_check_tests
+# The version document reader, the URL, the detached call; on Linux also the
+# whole check against a local HTTPS server with certificates made at test time.
+add_executable(kestrune_update_check_tests
+  version_document_test.cpp
+  https_url_test.cpp
+  detached_call_test.cpp
+)
+target_link_libraries(kestrune_update_check_tests PRIVATE
+  kestrune_core kestrune_build_config GTest::gtest_main kestrune_warnings)
+
+if(NOT WIN32)
+  add_library(kestrune_tls_test_server STATIC fixtures/tls_server.cpp)
+  target_include_directories(kestrune_tls_test_server PUBLIC fixtures)
+  target_link_libraries(kestrune_tls_test_server
+    PUBLIC Boost::headers Threads::Threads OpenSSL::SSL OpenSSL::Crypto PRIVATE kestrune_warnings)
+  target_sources(kestrune_update_check_tests PRIVATE update_check_test.cpp)
+  target_link_libraries(kestrune_update_check_tests PRIVATE kestrune_tls_test_server)
+endif()
+gtest_discover_tests(kestrune_update_check_tests PROPERTIES LABELS core TIMEOUT 60 DISCOVERY_TIMEOUT 60)
+
+# The program in a real window asking a local HTTPS server (Linux, Xvfb).
+if(NOT WIN32)
+  add_executable(kestrune_update_app_tests real_window_update_test.cpp)
+  target_link_libraries(kestrune_update_app_tests PRIVATE
+    kestrune_test_fixtures kestrune_tls_test_server GTest::gtest_main kestrune_warnings)
+  target_compile_definitions(kestrune_update_app_tests PRIVATE
+    KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
+    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
+  add_dependencies(kestrune_update_app_tests kestrune_test_app)
+  gtest_discover_tests(kestrune_update_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,0 +1,109 @@
+// The program in a real window under Xvfb, built to ask a local HTTPS server
+// for the version: what the bottom row shows, read back from screenshots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app_process.hpp"
+#include "tls_server.hpp"
+#include "xvfb_session.hpp"
+
+namespace kt = kestrune_test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Server = kt::TlsServer;
+
+namespace {
+
+// The window's text as OCR reads it from a screenshot.
+std::string read_text(const fs::path& png, const fs::path& work) {
+    const auto prepared = work / "ocr.png";
+    const auto text = work / "ocr";
+    const std::string command = "convert '" + png.string() + "' -resize 300% -colorspace Gray -negate '" +
+                                prepared.string() + "' && tesseract '" + prepared.string() + "' '" + text.string() +
+                                "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return kt::read_file(text.string() + ".txt");
+}
+
+struct Window {
+    // Wider than the window, so that the row's right end is on the screen.
+    kt::XvfbSession x{1600, 1000};
+    kt::TempDir dir{"kestrune-update-window"};
+    std::optional<kt::AppProcess> app;
+    std::optional<unsigned long> id;
+
+    explicit Window(const std::string& update_url) {
+        kt::write_test_ca(dir.path() / "test-ca.pem");
+        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
+                                   {},
+                                   dir.path(),
+                                   {{"DISPLAY", x.display()},
+                                    {"KESTRUNE_TEST_UPDATE_URL", update_url},
+                                    {"SSL_CERT_FILE", (dir.path() / "test-ca.pem").string()},
+                                    {"TERM", std::nullopt},
+                                    {"NO_COLOR", std::nullopt}}});
+        id = x.find_window("Kestrune System", 20s);
+    }
+
+    // Takes screenshots until OCR finds `expected` or the time is up; keeps the last one.
+    std::string wait_for_text(const std::string& expected, const std::string& artifact) {
+        fs::create_directories(KESTRUNE_ARTIFACT_DIR);
+        const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        do {
+            std::this_thread::sleep_for(300ms);
+            if (x.screenshot(*id, png)) text = read_text(png, dir.path());
+        } while (text.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline);
+        return text;
+    }
+
+    void close_and_expect_clean_exit() {
+        ASSERT_TRUE(x.send_close(*id));
+        EXPECT_EQ(app->wait_exit(10s), 0) << app->stderr_text();
+        EXPECT_NE(kt::read_file(dir.path() / "kestrune.log").find("[INFO] worker thread closed\n"), std::string::npos);
+    }
+};
+
+TEST(RealWindowUpdate, ShowsTheServedVersion) {
+    const Server server({Server::Certificate::Localhost, Server::Reply{200, R"({"version":"4.7.1"})"}});
+    Window w(server.url());
+    ASSERT_TRUE(w.x.ok());
+    ASSERT_TRUE(w.id) << w.app->stderr_text();
+    const auto text = w.wait_for_text("new version: 4.7.1", "update-new-version.png");
+    EXPECT_NE(text.find("new version: 4.7.1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
+    EXPECT_EQ(server.request_heads().size(), 1u);
+    w.close_and_expect_clean_exit();
+}
+
+TEST(RealWindowUpdate, ShowsFailureWithTheServerDown) {
+    Window w("https://localhost:" + std::to_string(kt::closed_port()) + "/version.json");
+    ASSERT_TRUE(w.x.ok());
+    ASSERT_TRUE(w.id) << w.app->stderr_text();
+    const auto text = w.wait_for_text("fetching version failed", "update-failed.png");
+    EXPECT_NE(text.find("fetching version failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("new version"), std::string::npos) << text;
+    w.close_and_expect_clean_exit();
+}
+
+// A server that never answers: the row stays empty, and closing the window
+// still ends the worker (it logs its end) and the program.
+TEST(RealWindowUpdate, ClosingWhileTheCheckHangs) {
+    const Server server({Server::Certificate::Localhost, std::nullopt});
+    Window w(server.url());
+    ASSERT_TRUE(w.x.ok());
+    ASSERT_TRUE(w.id) << w.app->stderr_text();
+    ASSERT_TRUE(server.wait_for_connections(1, 20s));
+    const auto text = w.wait_for_text("Stopped", "update-hanging.png");
+    EXPECT_EQ(text.find("version:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
+    w.close_and_expect_clean_exit();
+}
+
+}  // namespace
