@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
-# build, the core tests under ASan+UBSan and under TSan.
+# build, the core tests under ASan+UBSan and under TSan, and the Windows
+# cross build with its tests under Wine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -23,4 +24,6 @@ for preset in asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+step "Windows"
+bash scripts/test-windows.sh
 step "all tests passed"

@@ -1,1 +1,67 @@
 # Tests of the Windows platform code, built by the MinGW cross build and run under Wine.
+if(WIN32)
+  # Core test sources that use POSIX descriptors, setenv or /dev paths; the
+  # Windows side of what they cover is tested by the windows_* files below.
+  set(_kestrune_posix_only_core_tests
+    log_line_test.cpp
+    colour_mode_test.cpp
+    command_loop_test.cpp
+    log_capture.cpp
+  )
+  get_target_property(_kestrune_core_test_sources kestrune_core_tests SOURCES)
+  list(REMOVE_ITEM _kestrune_core_test_sources ${_kestrune_posix_only_core_tests})
+  set_property(TARGET kestrune_core_tests PROPERTY SOURCES ${_kestrune_core_test_sources})
+  # The console stream on files, pipes and missing handles; the log file.
+  target_sources(kestrune_core_tests PRIVATE
+    windows_console_stream_test.cpp
+    windows_log_file_test.cpp
+  )
+
+  # A real console, the fonts and the end of the process. Wine runs them on its
+  # session's Xvfb (scripts/wine-run.sh); tests that put windows on it take
+  # turns, so that no window covers another's.
+  find_file(KESTRUNE_TEST_TEXT_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_file(KESTRUNE_TEST_EMOJI_FONT Symbola_hint.ttf Symbola.ttf PATHS /usr/share/fonts/truetype/ancient-scripts
+            /usr/share/fonts/truetype/symbola NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  add_executable(kestrune_windows_tests
+    windows_console_test.cpp
+    windows_fonts_test.cpp
+    windows_process_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main_fonts_windows.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main_process_windows.cpp
+  )
+  target_include_directories(kestrune_windows_tests PRIVATE ../src)
+  target_link_libraries(kestrune_windows_tests PRIVATE kestrune_window GTest::gtest_main kestrune_warnings)
+  target_compile_definitions(kestrune_windows_tests PRIVATE
+    KESTRUNE_TEST_TEXT_FONT="${KESTRUNE_TEST_TEXT_FONT}"
+    KESTRUNE_TEST_EMOJI_FONT="${KESTRUNE_TEST_EMOJI_FONT}")
+  gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
+    ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
+
+  # The real program in a real window on the Wine session's Xvfb, driven from
+  # the host through Xlib (a host program, built with the host's compiler).
+  find_program(KESTRUNE_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH)
+  if(KESTRUNE_HOST_CXX AND EXISTS /usr/include/X11/Xlib.h AND KESTRUNE_WINE_RUN)
+    set(_kestrune_x11_helper ${CMAKE_CURRENT_BINARY_DIR}/wine_x11_window)
+    add_custom_command(OUTPUT ${_kestrune_x11_helper}
+      COMMAND ${KESTRUNE_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -Wpedantic
+              -o ${_kestrune_x11_helper} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp -lX11
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp
+      COMMENT "Building the host's X11 helper of the Wine smoke test")
+    add_custom_target(kestrune_wine_x11_window ALL DEPENDS ${_kestrune_x11_helper})
+    # With the stand-in edge, also: Start runs it, closing or killing Kestrune ends it.
+    set(_kestrune_smoke_edge "")
+    if(TARGET kestrune_fake_edge)
+      set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge>)
+    endif()
+    add_test(NAME WindowsSmoke.RealWindowUnderWine
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_smoke_test.sh
+              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
+              ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
+    set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 180
+      RESOURCE_LOCK wine_display)
+  else()
+    message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
+  endif()
+endif()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Windows side of the test command: installs the MinGW-w64 tool chain and
+# Wine when missing, cross-builds the program and its tests (preset windows),
+# runs the tests under Wine, runs the real-window smoke test of kestrune.exe
+# under Wine inside Xvfb, and packs dist/kestrune-<version>-win64.zip.
+# The Wine prefix lives in build/windows/wine-prefix; its session (wine server
+# and Xvfb, see scripts/wine-run.sh) is stopped at the end.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash scripts/install-deps.sh --windows
+# DEMO KEY: tests run with a placeholder key; none is ever printed.
+export KESTRUNE_KEY="${KESTRUNE_KEY:-demokeyxx}"
+jobs="$(nproc)"
+prefix="$here/build/windows/wine-prefix"
+
+step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+step "Wine prefix and session"
+trap 'scripts/wine-run.sh "$prefix" --server-stop' EXIT
+scripts/wine-run.sh "$prefix" --display >/dev/null
+
+step "Windows build (MinGW-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+step "Windows tests under Wine"
+ctest --preset windows -j "$jobs" -LE app
+
+step "real-window smoke test of kestrune.exe under Wine in Xvfb"
+ctest --preset windows -L app
+
+step "Windows package"
+bash scripts/package-windows.sh build/windows
+step "Windows tests passed"

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs Windows programs under Wine, in a Wine prefix of their own.
+#   scripts/wine-run.sh PREFIX PROGRAM [ARGS...]   run PROGRAM; its exit status is returned
+#   scripts/wine-run.sh PREFIX --display           print the session's X display (":N")
+#   scripts/wine-run.sh PREFIX --server-stop       end the session and every program in it
+# PREFIX is created on first use. A session is one run of the wine server; it
+# ends KESTRUNE_WINESERVER_PERSIST seconds after its last program (default 60)
+# or with --server-stop. Each session is started here, under a lock:
+#  - the wine server and the session's system processes with their standard
+#    streams on /dev/null. Started by Wine for a program, they inherit that
+#    program's pipes and keep them open for the whole session (ctest and
+#    gtest_discover_tests read the programs' output through pipes and wait
+#    for their end);
+#  - a private Xvfb for the session, ended with it; every program of the
+#    session runs on it. Wine's desktop process takes the display driver of
+#    the program that starts it, and every later program takes the desktop's:
+#    a desktop started without a display leaves all windows (and consoles)
+#    failing, one started on a test's own X server dies with it.
+set -euo pipefail
+if (($# < 2)); then
+  echo "usage: $0 PREFIX PROGRAM [ARGS...] | PREFIX --display | PREFIX --server-stop" >&2
+  exit 2
+fi
+prefix="$1"
+shift
+[[ "$prefix" == /* ]] || prefix="$PWD/$prefix"
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+wineserver=/usr/lib/wine/wineserver64
+[[ -x "$wineserver" ]] || wineserver="$(command -v wineserver)"
+wine=/usr/lib/wine/wine64
+[[ -x "$wine" ]] || wine="$(command -v wine64 || command -v wine)"
+export WINESERVER="$wineserver" WINELOADER="$wine"
+session_file="$prefix.session"  # "<display number> <Xvfb pid>"
+
+# No inherited streams (fd 9 is the prefix lock).
+quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
+
+xvfb_alive() { # display, pid
+  [[ -n "$1" && -n "$2" && -S "/tmp/.X11-unix/X$1" ]] && grep -q '^Xvfb' "/proc/$2/cmdline" 2>/dev/null
+}
+
+if [[ "$1" == --server-stop ]]; then
+  [[ -d "$prefix" ]] || exit 0
+  quiet "$wineserver" -k || true
+  quiet "$wineserver" -w || true
+  if read -r number pid 2>/dev/null <"$session_file" && xvfb_alive "$number" "$pid"; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$session_file"
+  exit 0
+fi
+
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+
+# Create the prefix once.
+if [[ ! -f "$prefix/.kestrune-ready" ]]; then
+  rm -rf "$prefix"
+  quiet env -u DISPLAY "$wine" wineboot -i || true
+  quiet "$wineserver" -w || true
+  [[ -f "$prefix/system.reg" ]] || { echo "wine-run: cannot create the Wine prefix $prefix" >&2; exit 1; }
+  touch "$prefix/.kestrune-ready"
+fi
+
+# The session's X server: the one recorded while it runs, else a new one (a
+# desktop process of the old one has ended with it; the next program that
+# needs one starts it on the new display).
+number="" pid=""
+read -r number pid 2>/dev/null <"$session_file" || true
+if ! xvfb_alive "$number" "$pid"; then
+  display_file="$(mktemp "${TMPDIR:-/tmp}/kestrune-wine-display.XXXXXX")"
+  # Xvfb picks a free display and writes its number to fd 3 once it is ready.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 9>&- &
+  pid=$!
+  for _ in $(seq 200); do
+    [[ -s "$display_file" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  number="$(tr -dc 0-9 <"$display_file")"
+  rm -f "$display_file"
+  [[ -n "$number" ]] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
+  echo "$number $pid" >"$session_file"
+fi
+export DISPLAY=":$number"
+
+# A new wine server: its system processes now, and the X server ends with it.
+if quiet "$wineserver" -p"${KESTRUNE_WINESERVER_PERSIST:-60}"; then
+  quiet "$wine" wineboot || true
+  (quiet "$wineserver" -w; kill "$pid" 2>/dev/null) </dev/null >/dev/null 2>&1 9>&- &
+fi
+flock -u 9
+exec 9>&-
+
+if [[ "$1" == --display ]]; then
+  echo "$DISPLAY"
+  exit 0
+fi
+exec "$wine" "$@"
