@@ -4,29 +4,14 @@
 
 #include "main_font_fallback.hpp"
 #include "main_font_file.hpp"
+#include "main_font_ranges.hpp"
 #include "main_fonts.hpp"
 
 namespace kestrune_gui {
 
 namespace {
 
-// The window's own emoji: the cross mark and the loudspeaker.
-constexpr char32_t cross_mark = 0x274C, loudspeaker = 0x1F4E2;
-
-// What the atlas holds from the start; other characters are added when shown.
-constexpr ImWchar text_ranges[] = {
-    0x0020, 0x017F,                  // Latin, Latin-1, Latin Extended-A
-    0x0370, 0x03FF,                  // Greek
-    0x0400, 0x04FF,                  // Cyrillic
-    0x2000, 0x206F,                  // general punctuation
-    cross_mark, cross_mark,          // the emoji, when the text font has them
-    0xFFFD, 0xFFFD,                  // replacement character
-    loudspeaker, loudspeaker, 0,
-};
-// The emoji the text font lacks, from one font when it has both.
-constexpr ImWchar both_emoji[] = {cross_mark, cross_mark, loudspeaker, loudspeaker, 0};
-constexpr ImWchar cross_mark_only[] = {cross_mark, cross_mark, 0};
-constexpr ImWchar loudspeaker_only[] = {loudspeaker, loudspeaker, 0};
+using namespace font_ranges;
 
 void merge(ImFontAtlas& atlas, ImFont* into, const FontFace& face, float size, const ImWchar* ranges) {
     auto file = FontFile::read(face);
@@ -46,7 +31,7 @@ void load_fonts(ImGuiIO& io, float scale) {
     auto text_face = fonts.text_face();
     if (text_face)
         if (auto file = FontFile::read(*text_face))
-            text = std::move(*file).add_to(*io.Fonts, size, ImFontConfig(), text_ranges);
+            text = std::move(*file).add_to(*io.Fonts, size, ImFontConfig(), font_ranges::text);
     if (!text) {
         text_face.reset();
         ImFontConfig builtin;

@@ -10,28 +10,14 @@
 #include <string>
 
 #include "main_font_file.hpp"
+#include "main_font_ranges.hpp"
 #include "main_fonts.hpp"
 
 namespace kestrune_gui {
 
 namespace {
 
-// The window's own emoji: the cross mark and the loudspeaker.
-constexpr char32_t cross_mark = 0x274C, loudspeaker = 0x1F4E2;
-
-// What the atlas holds from the start; other characters are added when shown.
-constexpr ImWchar text_ranges[] = {
-    0x0020, 0x017F,                  // Latin, Latin-1, Latin Extended-A
-    0x0370, 0x03FF,                  // Greek
-    0x0400, 0x04FF,                  // Cyrillic
-    0x2000, 0x206F,                  // general punctuation
-    cross_mark, cross_mark,          // the emoji, when the text font has them
-    0xFFFD, 0xFFFD,                  // replacement character
-    loudspeaker, loudspeaker, 0,
-};
-constexpr ImWchar both_emoji[] = {cross_mark, cross_mark, loudspeaker, loudspeaker, 0};
-constexpr ImWchar cross_mark_only[] = {cross_mark, cross_mark, 0};
-constexpr ImWchar loudspeaker_only[] = {loudspeaker, loudspeaker, 0};
+using namespace font_ranges;
 
 constexpr const wchar_t* text_font = L"segoeui.ttf";
 constexpr const wchar_t* emoji_fonts[] = {L"seguiemj.ttf", L"seguisym.ttf"};
@@ -69,7 +55,7 @@ void load_fonts(ImGuiIO& io, float scale) {
     if (auto file = read(folder, text_font); file && file->has_glyph('A')) {
         need_cross_mark = !file->has_glyph(cross_mark);
         need_loudspeaker = !file->has_glyph(loudspeaker);
-        text = std::move(*file).add_to(*io.Fonts, size, ImFontConfig(), text_ranges);
+        text = std::move(*file).add_to(*io.Fonts, size, ImFontConfig(), font_ranges::text);
     }
     if (!text) {
         ImFontConfig builtin;
