@@ -20,6 +20,8 @@ namespace lg = kestrune_gui::log;
 std::filesystem::path dir() {
     static const auto d = [] {
         auto p = std::filesystem::temp_directory_path() / ("kestrune-logcap-" + std::to_string(::getpid()));
+        // An earlier process with the same pid may have left its files here.
+        std::filesystem::remove_all(p);
         std::filesystem::create_directories(p);
         return p;
     }();

@@ -1,1 +1,55 @@
 # Tests: supervisor_tests
+# The edge supervisor. Line splitting and Windows quoting run everywhere; the
+# process layer is tested with a fake edge program in a temp working directory.
+
+add_executable(kestrune_supervisor_tests
+  supervisor_lines_test.cpp
+  supervisor_command_line_test.cpp
+)
+target_link_libraries(kestrune_supervisor_tests PRIVATE kestrune_core kestrune_build_config GTest::gtest_main
+  kestrune_warnings)
+gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)
+
+# The stand-in edge. Never instrumented: it runs as a separate program, and
+# sanitizer runtimes would add descriptors and signal handlers to what it records.
+add_executable(kestrune_fake_edge fixtures/fake_edge.cpp)
+target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
+target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
+target_link_libraries(kestrune_fake_edge PRIVATE kestrune_warnings)
+
+# The worker with the fake edge, as the window would see it.
+if(WIN32)
+  add_executable(kestrune_supervisor_edge_tests
+    supervisor_windows_edge_test.cpp
+    fixtures/fake_edge_setup.cpp
+  )
+else()
+  add_executable(kestrune_supervisor_edge_tests
+    supervisor_edge_test.cpp
+    fixtures/fake_edge_setup.cpp
+    fixtures/fake_edge_procfs.cpp
+  )
+endif()
+target_include_directories(kestrune_supervisor_edge_tests PRIVATE fixtures)
+target_link_libraries(kestrune_supervisor_edge_tests PRIVATE kestrune_core kestrune_build_config
+  GTest::gtest_main kestrune_warnings)
+target_compile_definitions(kestrune_supervisor_edge_tests PRIVATE
+  KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>")
+add_dependencies(kestrune_supervisor_edge_tests kestrune_fake_edge)
+gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+
+# The real program in a real window with the fake edge (Linux, Xvfb).
+if(NOT WIN32)
+  add_executable(kestrune_edge_app_tests
+    real_window_edge_test.cpp
+    fixtures/fake_edge_setup.cpp
+    fixtures/fake_edge_procfs.cpp
+  )
+  target_link_libraries(kestrune_edge_app_tests PRIVATE kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
+  target_compile_definitions(kestrune_edge_app_tests PRIVATE
+    KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
+    KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
+  add_dependencies(kestrune_edge_app_tests kestrune_test_app kestrune_fake_edge)
+  gtest_discover_tests(kestrune_edge_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,4 +1,11 @@
-# The edge process supervisor and its per-platform process layer.
+# The edge supervisor with its per-platform process layer.
 target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/supervisor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exit_wait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_splitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_process_${KESTRUNE_PLATFORM}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_specifics/configure_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_specifics/command_line.cpp
 )

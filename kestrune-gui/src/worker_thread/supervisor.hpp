@@ -1,8 +1,13 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
 
+#include <optional>
+#include <variant>
+
 #include "settings/connection_settings.hpp"
 #include "worker_thread/channels.hpp"
+#include "worker_thread/edge_process.hpp"
+#include "worker_thread/exit_wait.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -17,8 +22,16 @@ public:
     void stop_n2n();
 
 private:
+    struct Spawned {
+        ExitWaitHandle task;
+        EdgePipe output;
+    };
+    std::variant<Spawned, LaunchError> spawn_n2n(settings::ConnectionSettings settings);
+
     boost::asio::io_context& io_;
     const ToMainSender& reports_;
+    // The exit-wait task of the edge launched last.
+    std::optional<ExitWaitHandle> edge_task_;
 };
 
 }  // namespace kestrune_gui::worker_thread

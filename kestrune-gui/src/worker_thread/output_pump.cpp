@@ -1,0 +1,52 @@
+#include "worker_thread/output_pump.hpp"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "log/logger.hpp"
+#include "worker_thread/line_splitter.hpp"
+#include "worker_thread/log_target.hpp"
+#include "worker_thread/utf8_repair.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+namespace {
+void forward(std::vector<std::string>& lines, const ToMainSender& reports) {
+    for (auto& line : lines) {
+        repair_utf8(line);
+        (void)reports.send(ToMain::OutputLine{line});
+        LOG_TRACE(log_target, "n2n: ", line);
+    }
+    lines.clear();
+}
+}  // namespace
+
+boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end) {
+    std::array<char, output_read_buffer_size> buffer;
+    LineSplitter splitter;
+    std::vector<std::string> lines;
+    for (;;) {
+        // End of output and read errors alike end the loop.
+        boost::system::error_code ec;
+        const std::size_t n = co_await output.async_read_some(
+            boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        splitter.feed(std::string_view(buffer.data(), n), lines);
+        forward(lines, reports);
+        if (ec) break;
+    }
+    splitter.finish(lines);
+    forward(lines, reports);
+    boost::system::error_code ignored;
+    output.close(ignored);
+    LOG_DEBUG(log_target, "no more lines from n2n");
+    // The window may start a new edge on N2NStopped: the old one must be gone.
+    co_await edge_end.wait();
+    (void)reports.send(ToMain::N2NStopped{});
+}
+
+}  // namespace kestrune_gui::worker_thread

@@ -1,0 +1,18 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+
+#include "worker_thread/channels.hpp"
+#include "worker_thread/edge_process.hpp"
+#include "worker_thread/exit_wait.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+inline constexpr std::size_t output_read_buffer_size = 8192;
+
+// Forwards each line of the edge's output, in order, to the window (text that
+// is not valid UTF-8 repaired) and then to the trace log. When the output ends
+// (or reading it fails) and the edge has exited, logs "no more lines from n2n"
+// and sends one N2NStopped. Owns the pipe and its sender; ends by itself.
+boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end);
+
+}  // namespace kestrune_gui::worker_thread

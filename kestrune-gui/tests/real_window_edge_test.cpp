@@ -1,0 +1,217 @@
+// The real program in a real window under a private Xvfb, with the fake edge
+// in its working directory: Start runs the edge and its lines show, Stop ends
+// it, and closing the window (or killing the program) leaves no edge behind.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app_process.hpp"
+#include "fake_edge_setup.hpp"
+#include "xvfb_session.hpp"
+
+namespace kt = kestrune_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (predicate()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return predicate();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+// The window's pixels, as 0xRRGGBB.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+    unsigned long at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) {
+    std::unique_ptr<Display, int (*)(Display*)> d(XOpenDisplay(x.display().c_str()), XCloseDisplay);
+    if (!d) return std::nullopt;
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d.get(), window, &attrs)) return std::nullopt;
+    XImage* image = XGetImage(d.get(), window, 0, 0, static_cast<unsigned>(attrs.width),
+                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    Pixels p{attrs.width, attrs.height, {}};
+    p.rgb.reserve(static_cast<std::size_t>(p.width * p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int xx = 0; xx < p.width; ++xx) p.rgb.push_back(XGetPixel(image, xx, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return p;
+}
+
+// ImGui's button colours (dark style) are blue over a near-black panel.
+bool button_blue(unsigned long c) {
+    const int r = static_cast<int>(c >> 16 & 255), b = static_cast<int>(c & 255);
+    return b > 90 && b > r + 50;
+}
+bool bright(unsigned long c) { return (c >> 16 & 255) > 128 && (c >> 8 & 255) > 128 && (c & 255) > 128; }
+
+struct Rect {
+    int left, top, right, bottom;
+    int centre_x() const { return (left + right) / 2; }
+    int centre_y() const { return (top + bottom) / 2; }
+};
+
+// The side panel's button (Start or Stop; none while starting or stopping):
+// the first blue run down a column near the panel's left edge.
+std::optional<Rect> find_button(const Pixels& p) {
+    const int column = 14;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < std::min(p.height, 300); ++y) {
+        if (button_blue(p.at(column, y))) {
+            if (top < 0) top = y;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
+    if (top < 0 || bottom - top < 8) return std::nullopt;
+    const int row = top + 1;  // above the label
+    int right = column;
+    while (right + 1 < p.width && button_blue(p.at(right + 1, row))) ++right;
+    return Rect{column, top, right, bottom};
+}
+
+// Rows of text in the output pane: bands of rows holding light pixels.
+int text_rows(const Pixels& p, int pane_left) {
+    int bands = 0;
+    bool in_band = false;
+    for (int y = 0; y < p.height - 40; ++y) {
+        bool any = false;
+        for (int x = pane_left; x < p.width - 20 && !any; ++x) any = bright(p.at(x, y));
+        if (any && !in_band) ++bands;
+        in_band = any;
+    }
+    return bands;
+}
+
+struct EdgeApp {
+    kt::XvfbSession x{1280, 800};
+    kt::TempDir dir{"kestrune-window-edge"};
+    std::optional<kt::AppProcess> app;
+    unsigned long window = 0;
+
+    void launch() {
+        ASSERT_TRUE(x.ok());
+        std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+        std::ofstream(dir.path() / "fake-edge.script")
+            << "out first line from the edge\\n\nout second line\\n\nout third line\\n\nhang\n";
+        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
+                                   {},
+                                   dir.path(),
+                                   {{"DISPLAY", x.display()},
+                                    {"TERM", std::nullopt},
+                                    {"NO_COLOR", "1"},
+                                    {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
+                                    {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
+        const auto w = x.find_window("Kestrune System", 20s);
+        ASSERT_TRUE(w) << app->stderr_text();
+        window = *w;
+    }
+    std::optional<Rect> button() const {
+        const auto p = grab(x, window);
+        return p ? find_button(*p) : std::nullopt;
+    }
+    // The pid of each edge launched so far, oldest first.
+    std::vector<pid_t> edges() const {
+        std::vector<pid_t> pids;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("fake-edge-") && name.ends_with(".record"))
+                pids.push_back(static_cast<pid_t>(std::stol(name.substr(10))));
+        }
+        return pids;
+    }
+    std::optional<pid_t> wait_new_edge(std::size_t known) const {
+        if (!eventually([&] { return edges().size() > known; }, 10s)) return std::nullopt;
+        for (pid_t pid : edges()) {
+            if (kt::process_running(pid)) return pid;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST(RealWindowEdge, StartShowsTheLinesStopEndsTheEdgeClosingLeavesNone) {
+    EdgeApp e;
+    ASSERT_NO_FATAL_FAILURE(e.launch());
+    const std::filesystem::path artifacts(KESTRUNE_ARTIFACT_DIR);
+    std::filesystem::create_directories(artifacts);
+
+    std::optional<Rect> start;
+    ASSERT_TRUE(eventually([&] { return (start = e.button()).has_value(); }, 10s));
+    const int pane_left = start->right + 24;
+    ASSERT_EQ(text_rows(*grab(e.x, e.window), pane_left), 0);
+
+    ASSERT_TRUE(e.x.click(e.window, start->centre_x(), start->centre_y()));
+    const auto first = e.wait_new_edge(0);
+    ASSERT_TRUE(first) << e.app->stdout_text();
+    EXPECT_TRUE(eventually([&] { return text_rows(*grab(e.x, e.window), pane_left) == 3; }, 10s));
+    EXPECT_TRUE(e.x.screenshot(e.window, artifacts / "edge-running.png"));
+
+    // Running: the Stop button in the same place.
+    std::optional<Rect> stop;
+    ASSERT_TRUE(eventually([&] { return (stop = e.button()).has_value(); }, 10s));
+    ASSERT_TRUE(e.x.click(e.window, stop->centre_x(), stop->centre_y()));
+    EXPECT_TRUE(eventually([&] { return !kt::process_running(*first); }, 10s));
+    // Stopped again: Start is back and the lines stay.
+    ASSERT_TRUE(eventually([&] { return (start = e.button()).has_value(); }, 10s));
+    EXPECT_EQ(text_rows(*grab(e.x, e.window), pane_left), 3);
+    EXPECT_TRUE(e.x.screenshot(e.window, artifacts / "edge-stopped.png"));
+
+    ASSERT_TRUE(e.x.click(e.window, start->centre_x(), start->centre_y()));
+    const auto second = e.wait_new_edge(1);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(eventually([&] { return text_rows(*grab(e.x, e.window), pane_left) == 6; }, 10s));
+
+    ASSERT_TRUE(e.x.send_close(e.window));
+    EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
+    EXPECT_FALSE(kt::process_running(*second));
+    const auto out = e.app->stdout_text();
+    EXPECT_EQ(count(out, "recieved StartN2N"), 2u) << out;
+    EXPECT_EQ(count(out, "recieved StopN2N"), 1u);
+    EXPECT_EQ(count(out, "starting n2n\n"), 2u);
+    EXPECT_EQ(count(out, "no more lines from n2n\n"), 1u);  // none for the edge ended by the close
+    EXPECT_EQ(out.find("wndkeyxyz"), std::string::npos);
+    EXPECT_EQ(e.app->stderr_text().find("wndkeyxyz"), std::string::npos);
+    EXPECT_EQ(kt::read_file(e.dir.path() / "kestrune.log").find("wndkeyxyz"), std::string::npos);
+}
+
+TEST(RealWindowEdge, KilledProgramLeavesNoEdge) {
+    EdgeApp e;
+    ASSERT_NO_FATAL_FAILURE(e.launch());
+    std::optional<Rect> start;
+    ASSERT_TRUE(eventually([&] { return (start = e.button()).has_value(); }, 10s));
+    ASSERT_TRUE(e.x.click(e.window, start->centre_x(), start->centre_y()));
+    const auto edge = e.wait_new_edge(0);
+    ASSERT_TRUE(edge);
+    e.app->kill(SIGKILL);
+    EXPECT_EQ(e.app->wait_exit(5s), -SIGKILL);
+    EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge); }, 1s));
+    if (kt::process_running(*edge)) ::kill(*edge, SIGKILL);
+}
+
+}  // namespace
