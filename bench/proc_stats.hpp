@@ -1,0 +1,24 @@
+#pragma once
+// What the kernel reports about a process, read from /proc (Linux).
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune_bench {
+
+// User plus system CPU time of every thread the process has had, in seconds.
+std::optional<double> cpu_seconds(pid_t pid);
+
+// A "kB" field of /proc/<pid>/status ("VmRSS", "VmHWM"), in KiB.
+std::optional<long> status_kib(pid_t pid, const std::string& field);
+
+// Bytes the allocator has handed out and not had back (this process).
+std::size_t heap_in_use();
+
+// Threads of this process.
+std::size_t own_thread_count();
+
+}  // namespace kestrune_bench

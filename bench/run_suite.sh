@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table: each figure for Kestrune, for its
+# reference, their ratio and the goal. Progress and single runs go to stderr.
+#   bench/run_suite.sh --app KESTRUNE_TEST_APP --bare BARE_WINDOW --fake-edge FAKE_EDGE
+#                      --bin-dir DIR_OF_BENCH_PROGRAMS [--smoke]
+# --smoke: tiny sizes, one run each; shows that every benchmark works, measures nothing.
+set -uo pipefail
+app="" bare="" fake_edge="" bin="" smoke=0
+while (($#)); do
+  case "$1" in
+    --app) app="$2"; shift 2 ;;
+    --bare) bare="$2"; shift 2 ;;
+    --fake-edge) fake_edge="$2"; shift 2 ;;
+    --bin-dir) bin="$2"; shift 2 ;;
+    --smoke) smoke=1; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[[ -x "$app" && -x "$bare" && -x "$fake_edge" && -d "$bin" ]] || { echo "missing programs; see the usage in $0" >&2; exit 2; }
+
+if ((smoke)); then
+  mode="smoke run, tiny sizes (not a measurement)"
+  window_args=(--runs 1 --warmup-s 0.5 --idle-s 1 --flood-lines 10000 --long-line-kib 1024 --memory-runs 1 --close-runs 1)
+  lines_args=(--lines 10000 --runs 1)
+  cycle_args=(--cycles 20 --warmup 20)
+else
+  mode="medians of 7 runs (memory figures: 3), runs alternating"
+  window_args=(--runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400 --memory-runs 3 --close-runs 7)
+  lines_args=(--lines 1000000 --runs 7)
+  cycle_args=(--cycles 500 --warmup 20)
+fi
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+status=0
+run() {
+  echo "== $1" >&2
+  "$@" >>"$rows" || { echo "!! $1 failed (exit $?)" >&2; status=1; }
+}
+run "$bin/kestrune_bench_window" --kestrune "$app" --bare "$bare" --fake-edge "$fake_edge" "${window_args[@]}"
+run "$bin/kestrune_bench_edge_lines" --fake-edge "$fake_edge" "${lines_args[@]}"
+run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo
+echo "Kestrune benchmarks: $mode; $(nproc) cores; load average at start $load_start, at end $load_end"
+echo
+{
+  printf 'figure\tKestrune\treference\tratio\tgoal\tverdict\n'
+  grep '^row' "$rows" | cut -f2-
+} | awk -F'\t' '
+  { for (i = 1; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } n = NR; if (NF > nf) nf = NF }
+  function line(r,   i, s) { s = "|"; for (i = 1; i <= nf; ++i) s = s sprintf(" %-*s |", w[i], cell[r, i]); print s }
+  END {
+    line(1)
+    s = "|"; for (i = 1; i <= nf; ++i) { d = ""; for (j = 0; j < w[i] + 2; ++j) d = d "-"; s = s d "|" } print s
+    for (r = 2; r <= n; ++r) line(r)
+  }'
+exit $status

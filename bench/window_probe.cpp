@@ -1,0 +1,123 @@
+#include "window_probe.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kestrune_bench {
+
+namespace {
+
+// A window that goes away between two requests is no reason to stop.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+Display* as_display(void* d) { return static_cast<Display*>(d); }
+
+std::string window_title(Display* d, Window w) {
+    const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+// ImGui's button colours (dark style) are blue over a near-black panel.
+bool button_blue(unsigned long c) {
+    const int r = static_cast<int>(c >> 16 & 255), b = static_cast<int>(c & 255);
+    return b > 90 && b > r + 50;
+}
+
+}  // namespace
+
+std::optional<Rect> find_button(const Pixels& p) {
+    const int column = 14;
+    if (p.width <= column) return std::nullopt;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < std::min(p.height, 300); ++y) {
+        if (button_blue(p.at(column, y))) {
+            if (top < 0) top = y;
+            bottom = y;
+        } else if (top >= 0) {
+            break;
+        }
+    }
+    if (top < 0 || bottom - top < 8) return std::nullopt;
+    const int row = top + 1;
+    int right = column;
+    while (right + 1 < p.width && button_blue(p.at(right + 1, row))) ++right;
+    return Rect{column, top, right, bottom};
+}
+
+void WindowProbe::DisplayCloser::operator()(void* d) const { XCloseDisplay(as_display(d)); }
+
+WindowProbe::WindowProbe(const std::string& display) {
+    XSetErrorHandler(ignore_x_error);
+    for (int attempt = 0; attempt < 50 && !display_; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        display_ = XOpenDisplay(display.c_str());
+    }
+    if (display_) owner_.reset(display_);
+}
+
+WindowProbe::~WindowProbe() = default;
+
+std::optional<unsigned long> WindowProbe::find(const std::string& title) const {
+    if (!display_) return std::nullopt;
+    Display* d = as_display(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return std::nullopt;
+    const std::vector<Window> list(children, children + count);
+    if (children) XFree(children);
+    for (Window w : list) {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable && window_title(d, w) == title)
+            return static_cast<unsigned long>(w);
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned long> WindowProbe::pixel(unsigned long window, int x, int y) const {
+    if (!display_) return std::nullopt;
+    XImage* image = XGetImage(as_display(display_), window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return value;
+}
+
+std::optional<Pixels> WindowProbe::grab(unsigned long window) const { return grab(window, 1 << 15, 1 << 15); }
+
+std::optional<Pixels> WindowProbe::grab(unsigned long window, int width, int height) const {
+    if (!display_) return std::nullopt;
+    Display* d = as_display(display_);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, window, &attrs)) return std::nullopt;
+    width = std::min(width, attrs.width);
+    height = std::min(height, attrs.height);
+    XImage* image =
+        XGetImage(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    Pixels p{width, height, {}};
+    p.rgb.reserve(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) p.rgb.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return p;
+}
+
+}  // namespace kestrune_bench

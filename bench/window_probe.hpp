@@ -1,0 +1,58 @@
+#pragma once
+// Looks at windows on an X display the way a person sees them: which window
+// is shown, and what its pixels are.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrune_bench {
+
+// ImGui's dark window background as it lands on the black clear colour.
+inline constexpr unsigned long imgui_window_background = 0x0E0E0E;
+// A point that lies on a window background in both the main window (side
+// panel) and the bare window.
+inline constexpr int background_probe_x = 100, background_probe_y = 300;
+
+// A window's pixels, as 0xRRGGBB.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+    unsigned long at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+struct Rect {
+    int left, top, right, bottom;
+    int centre_x() const { return (left + right) / 2; }
+    int centre_y() const { return (top + bottom) / 2; }
+};
+
+// The side panel's button (Start or Stop): the first blue run down a column
+// near the panel's left edge.
+std::optional<Rect> find_button(const Pixels& pixels);
+
+class WindowProbe {
+public:
+    explicit WindowProbe(const std::string& display);
+    ~WindowProbe();
+    WindowProbe(const WindowProbe&) = delete;
+    WindowProbe& operator=(const WindowProbe&) = delete;
+
+    bool ok() const { return display_ != nullptr; }
+    // The shown top-level window titled exactly `title`, now.
+    std::optional<unsigned long> find(const std::string& title) const;
+    // One pixel of the window; none while the window cannot be read.
+    std::optional<unsigned long> pixel(unsigned long window, int x, int y) const;
+    // The window's pixels, or those of the given part of it.
+    std::optional<Pixels> grab(unsigned long window) const;
+    std::optional<Pixels> grab(unsigned long window, int width, int height) const;
+
+private:
+    struct DisplayCloser {
+        void operator()(void* display) const;
+    };
+    std::unique_ptr<void, DisplayCloser> owner_;
+    void* display_ = nullptr;
+};
+
+}  // namespace kestrune_bench
