@@ -20,12 +20,14 @@ done
 
 if ((smoke)); then
   mode="smoke run, tiny sizes (not a measurement)"
-  window_args=(--runs 1 --warmup-s 0.5 --idle-s 1 --flood-lines 10000 --long-line-kib 1024 --memory-runs 1 --close-runs 1)
+  window_args=(--frame-runs 1 --runs 1 --warmup-s 0.5 --idle-s 1 --flood-lines 10000 --long-line-kib 1024 --memory-runs 1
+               --close-runs 1)
   lines_args=(--lines 10000 --runs 1)
   cycle_args=(--cycles 20 --warmup 20)
 else
-  mode="medians of 7 runs (memory figures: 3), runs alternating"
-  window_args=(--runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400 --memory-runs 3 --close-runs 7)
+  mode="medians: first frame of 31 runs, memory under a flood of 3, the rest of 7; runs alternating"
+  window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
+               --memory-runs 3 --close-runs 7)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 20)
 fi

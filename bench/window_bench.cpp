@@ -47,7 +47,6 @@ struct Setup {
 };
 
 struct IdleRun {
-    double first_frame_ms = 0;
     double cpu_per_second = 0;
     double peak_kib = 0;
 };
@@ -68,15 +67,20 @@ double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
+// The session's first frame, in milliseconds after the launch; says why when there is none.
+std::optional<double> first_frame(kb::WindowSession& w, const std::string& name) {
+    const auto first = w.wait_first_frame(30s);
+    if (!first)
+        kb::progress(name + ": no first frame" + (w.probe().ok() ? "" : " (cannot open the display)") + ": " +
+                     w.app().stderr_text());
+    return first;
+}
+
 // Launch, first frame, a quiet spell, then CPU over the idle time and the peak RSS.
 std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program) {
     kb::WindowSession w(s.x, program);
-    const auto first = w.wait_first_frame(30s);
-    if (!first) {
-        kb::progress(program.name + ": no first frame" + (w.probe().ok() ? "" : " (cannot open the display)") + ": " +
-                     w.app().stderr_text());
-        return std::nullopt;
-    }
+    const auto first = first_frame(w, program.name);
+    if (!first) return std::nullopt;
     sleep_for(s.warmup);
     const auto c0 = kb::cpu_seconds(w.pid());
     const auto t0 = clock_type::now();
@@ -86,7 +90,21 @@ std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program
     const auto peak = kb::status_kib(w.pid(), "VmHWM");
     if (!c0 || !c1 || !peak) return std::nullopt;
     if (!w.close(std::nullopt, 10s)) kb::progress(program.name + ": did not close within 10 s");
-    return IdleRun{*first, (*c1 - *c0) / elapsed, static_cast<double>(*peak)};
+    return IdleRun{(*c1 - *c0) / elapsed, static_cast<double>(*peak)};
+}
+
+struct FirstFrame {
+    double shown_ms = 0;  // the window mapped
+    double frame_ms = 0;  // its first frame's pixels on the screen
+};
+
+// Launch, first frame, close at once.
+std::optional<FirstFrame> first_frame_run(const Setup& s, const kb::WindowProgram& program) {
+    kb::WindowSession w(s.x, program);
+    const auto first = first_frame(w, program.name);
+    if (!first) return std::nullopt;
+    if (!w.close(std::nullopt, 10s)) kb::progress(program.name + ": did not close within 10 s");
+    return FirstFrame{w.shown_ms(), *first};
 }
 
 // The fake edge as ./edge in `dir`, with its script.
@@ -108,7 +126,7 @@ struct FloodRun {
 // Start, and after the window has taken in everything and shows Start again.
 std::optional<FloodRun> flood_run(const Setup& s, const std::string& script, std::chrono::seconds limit) {
     kb::WindowSession w(s.x, s.kestrune, edge_with_script(s.fake_edge, script));
-    if (!w.wait_first_frame(30s)) return std::nullopt;
+    if (!first_frame(w, "kestrune")) return std::nullopt;
     sleep_for(s.warmup);
     const auto start_look = w.button_text_pixels();
     const auto idle_peak = kb::status_kib(w.pid(), "VmHWM");
@@ -136,7 +154,7 @@ std::optional<FloodRun> flood_run(const Setup& s, const std::string& script, std
 // Kestrune and the edge are both gone.
 std::optional<double> close_run(const Setup& s) {
     kb::WindowSession w(s.x, s.kestrune, edge_with_script(s.fake_edge, "out edge running\\n\nhang\n"));
-    if (!w.wait_first_frame(30s)) return std::nullopt;
+    if (!first_frame(w, "kestrune")) return std::nullopt;
     sleep_for(s.warmup);
     if (!w.click_button()) return std::nullopt;
     std::optional<pid_t> edge;
@@ -199,36 +217,56 @@ kb::Row flood_row(const std::string& figure, const std::vector<FloodRun>& runs, 
             kb::verdict(kb::median(grown) <= budget_mib)};
 }
 
-bool idle_figures(const Setup& s, int runs) {
-    // One unrecorded run each: the page cache holds both programs and the fonts.
-    (void)idle_run(s, s.kestrune);
-    (void)idle_run(s, s.bare);
-
+// Runs `measure` for both programs, `runs` times each, alternating which goes first.
+template <typename Measure>
+bool alternate(const Setup& s, int runs, Measure measure) {
     bool complete = true;
-    std::vector<double> ff_k, ff_b, cpu_k, cpu_b, rss_k, rss_b;
     for (int i = 0; i < runs; ++i) {
         const bool kestrune_first = i % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool is_kestrune = (turn == 0) == kestrune_first;
-            const auto r = idle_run(s, is_kestrune ? s.kestrune : s.bare);
-            if (!r) {
-                complete = false;
-                continue;
-            }
-            (is_kestrune ? ff_k : ff_b).push_back(r->first_frame_ms);
-            (is_kestrune ? cpu_k : cpu_b).push_back(r->cpu_per_second);
-            (is_kestrune ? rss_k : rss_b).push_back(r->peak_kib / kib_per_mib);
-            kb::progress("idle run " + std::to_string(i + 1) + " " + (is_kestrune ? "kestrune" : "bare    ") +
-                         ": first frame " + kb::fixed(r->first_frame_ms, 1) + " ms, cpu " +
-                         kb::fixed(r->cpu_per_second, 3) + " s/s, peak " + kb::fixed(r->peak_kib / kib_per_mib, 1) +
-                         " MiB");
+            complete = measure(i, is_kestrune ? s.kestrune : s.bare, is_kestrune) && complete;
         }
     }
-    if (ff_k.empty() || ff_b.empty()) {
+    return complete;
+}
+
+bool first_frame_figure(const Setup& s, int runs) {
+    // One unrecorded run each: the page cache holds both programs and the fonts.
+    (void)first_frame_run(s, s.kestrune);
+    (void)first_frame_run(s, s.bare);
+    std::vector<double> k, b, shown_k, shown_b;
+    const bool complete = alternate(s, runs, [&](int, const kb::WindowProgram& program, bool is_kestrune) {
+        const auto r = first_frame_run(s, program);
+        if (!r) return false;
+        (is_kestrune ? k : b).push_back(r->frame_ms);
+        (is_kestrune ? shown_k : shown_b).push_back(r->shown_ms);
+        return true;
+    });
+    kb::progress("first frame, ms: kestrune " + kb::listed(k, 1) + ", bare " + kb::listed(b, 1));
+    kb::progress("window mapped, median ms: kestrune " + kb::fixed(kb::median(shown_k), 1) + ", bare " +
+                 kb::fixed(kb::median(shown_b), 1));
+    if (k.empty() || b.empty()) return false;
+    kb::print_row(ratio_row("start to first frame shown, ms", k, b, 1, 1.15, "ratio <= 1.15"));
+    return complete;
+}
+
+bool idle_figures(const Setup& s, int runs) {
+    std::vector<double> cpu_k, cpu_b, rss_k, rss_b;
+    const bool complete = alternate(s, runs, [&](int i, const kb::WindowProgram& program, bool is_kestrune) {
+        const auto r = idle_run(s, program);
+        if (!r) return false;
+        (is_kestrune ? cpu_k : cpu_b).push_back(r->cpu_per_second);
+        (is_kestrune ? rss_k : rss_b).push_back(r->peak_kib / kib_per_mib);
+        kb::progress("idle run " + std::to_string(i + 1) + " " + program.name + ": cpu " +
+                     kb::fixed(r->cpu_per_second, 3) + " s/s, peak " + kb::fixed(r->peak_kib / kib_per_mib, 1) +
+                     " MiB");
+        return true;
+    });
+    if (cpu_k.empty() || cpu_b.empty()) {
         kb::progress("no idle run completed");
         return false;
     }
-    kb::print_row(ratio_row("start to first frame shown, ms", ff_k, ff_b, 1, 1.15, "ratio <= 1.15"));
     kb::print_row(ratio_row("CPU of the idle window, cpu-s/s", cpu_k, cpu_b, 3, 1.10, "ratio <= 1.10"));
     kb::print_row(ratio_row("peak RSS of the idle window, MiB", rss_k, rss_b, 1, 1.25, "ratio <= 1.25"));
     return complete;
@@ -311,9 +349,11 @@ int main(int argc, char** argv) {
                   std::chrono::milliseconds(static_cast<long>(options.real("warmup-s", 2.0) * 1000)),
                   std::chrono::milliseconds(static_cast<long>(options.real("idle-s", 5.0) * 1000))};
 
-    const std::string sections = options.text_or("sections", "idle,memory,close");
+    const std::string sections = options.text_or("sections", "frame,idle,memory,close");
     const auto wanted = [&](const std::string& name) { return sections.find(name) != std::string::npos; };
     bool complete = true;
+    if (wanted("frame"))
+        complete = first_frame_figure(s, static_cast<int>(options.number("frame-runs", 21))) && complete;
     if (wanted("idle")) complete = idle_figures(s, static_cast<int>(options.number("runs", 7))) && complete;
     if (wanted("memory"))
         complete = memory_figures(s, options.number("flood-lines", 1000000), options.number("long-line-kib", 100 * 1024),

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -69,7 +71,12 @@ WindowProbe::WindowProbe(const std::string& display) {
         if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         display_ = XOpenDisplay(display.c_str());
     }
-    if (display_) owner_.reset(display_);
+    if (!display_) return;
+    owner_.reset(display_);
+    // Notes of windows mapped from now on, for wait_shown.
+    Display* d = as_display(display_);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XFlush(d);
 }
 
 WindowProbe::~WindowProbe() = default;
@@ -89,6 +96,25 @@ std::optional<unsigned long> WindowProbe::find(const std::string& title) const {
             return static_cast<unsigned long>(w);
     }
     return std::nullopt;
+}
+
+std::optional<unsigned long> WindowProbe::wait_shown(const std::string& title,
+                                                     std::chrono::steady_clock::time_point deadline) {
+    if (!display_) return std::nullopt;
+    Display* d = as_display(display_);
+    for (;;) {
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type == MapNotify && window_title(d, event.xmap.window) == title)
+                return static_cast<unsigned long>(event.xmap.window);
+        }
+        if (auto w = find(title)) return w;  // shown before we listened, or the title came late
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 50)));
+    }
 }
 
 std::optional<unsigned long> WindowProbe::pixel(unsigned long window, int x, int y) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Looks at windows on an X display the way a person sees them: which window
 // is shown, and what its pixels are.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ public:
     bool ok() const { return display_ != nullptr; }
     // The shown top-level window titled exactly `title`, now.
     std::optional<unsigned long> find(const std::string& title) const;
+    // Waits until such a window is shown: sleeps on the X connection between
+    // the server's notes of new windows, so that waiting costs the program
+    // under test no CPU.
+    std::optional<unsigned long> wait_shown(const std::string& title, std::chrono::steady_clock::time_point deadline);
     // One pixel of the window; none while the window cannot be read.
     std::optional<unsigned long> pixel(unsigned long window, int x, int y) const;
     // The window's pixels, or those of the given part of it.

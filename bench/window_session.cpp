@@ -29,18 +29,16 @@ WindowSession::WindowSession(const kestrune_test::XvfbSession& x, const WindowPr
 }
 
 std::optional<double> WindowSession::wait_first_frame(std::chrono::milliseconds timeout) {
-    if (!probe_.ok()) return std::nullopt;
     const auto deadline = launched_ + timeout;
+    const auto shown = probe_.wait_shown(title_, deadline);
+    if (!shown) return std::nullopt;
+    window_ = *shown;
+    shown_ms_ = milliseconds_since(launched_);
     while (clock::now() < deadline) {
-        if (!window_) {
-            if (auto w = probe_.find(title_)) window_ = *w;
-        }
-        if (window_) {
-            const auto p = probe_.pixel(window_, background_probe_x, background_probe_y);
-            if (p && *p == imgui_window_background) return milliseconds_since(launched_);
-        }
+        const auto p = probe_.pixel(window_, background_probe_x, background_probe_y);
+        if (p && *p == imgui_window_background) return milliseconds_since(launched_);
         if (app_->wait_exit(std::chrono::milliseconds(0))) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::nullopt;
 }

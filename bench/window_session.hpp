@@ -35,6 +35,8 @@ public:
     // Milliseconds from the launch to the first frame's pixels on the screen:
     // the window is shown and a pixel of ImGui's window background is in it.
     std::optional<double> wait_first_frame(std::chrono::milliseconds timeout);
+    // Milliseconds from the launch until the window was mapped (after wait_first_frame).
+    double shown_ms() const { return shown_ms_; }
 
     pid_t pid() const { return app_->pid(); }
     const std::filesystem::path& dir() const { return dir_.path(); }
@@ -60,6 +62,7 @@ private:
     std::chrono::steady_clock::time_point launched_;
     std::optional<kestrune_test::AppProcess> app_;
     unsigned long window_ = 0;
+    double shown_ms_ = 0;
 };
 
 }  // namespace kestrune_bench
