@@ -223,12 +223,15 @@ int main(int argc, char** argv) {
     }
     if (rates[0].empty() || rates[1].empty() || rates[2].empty()) return 1;
     const double plain = kb::median(rates[2]);
-    for (std::size_t v = 0; v < 2; ++v) {
-        const double m = kb::median(rates[v]);
-        kb::print_row({std::string("edge lines forwarded, ") +
-                           (v == 0 ? "receiver drained at once" : "receiver taking one per frame") + ", M lines/s",
-                       kb::fixed(m, 3), kb::fixed(plain, 3), kb::fixed(m / plain, 3), "ratio >= 0.5",
-                       kb::verdict(m / plain >= 0.5)});
-    }
+    // As Kestrune runs: the window takes one report per frame.
+    const double paced = kb::median(rates[1]);
+    kb::print_row({"edge lines forwarded, window taking one report per frame, M lines/s", kb::fixed(paced, 3),
+                   kb::fixed(plain, 3), kb::fixed(paced / plain, 3), "ratio >= 0.5", kb::verdict(paced / plain >= 0.5)});
+    // A stress case: a receiver that takes every report at once, a third busy
+    // thread next to the edge and the pump.
+    const double at_once = kb::median(rates[0]);
+    kb::print_row({"edge lines forwarded, every report taken at once (stress), M lines/s", kb::fixed(at_once, 3),
+                   kb::fixed(plain, 3), kb::fixed(at_once / plain, 3), "ratio >= 0.5",
+                   kb::verdict(at_once / plain >= 0.5)});
     return complete ? 0 : 1;
 }
