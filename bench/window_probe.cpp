@@ -36,32 +36,8 @@ std::string window_title(Display* d, Window w) {
     return title;
 }
 
-// ImGui's button colours (dark style) are blue over a near-black panel.
-bool button_blue(unsigned long c) {
-    const int r = static_cast<int>(c >> 16 & 255), b = static_cast<int>(c & 255);
-    return b > 90 && b > r + 50;
-}
-
 }  // namespace
 
-std::optional<Rect> find_button(const Pixels& p) {
-    const int column = 14;
-    if (p.width <= column) return std::nullopt;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < std::min(p.height, 300); ++y) {
-        if (button_blue(p.at(column, y))) {
-            if (top < 0) top = y;
-            bottom = y;
-        } else if (top >= 0) {
-            break;
-        }
-    }
-    if (top < 0 || bottom - top < 8) return std::nullopt;
-    const int row = top + 1;
-    int right = column;
-    while (right + 1 < p.width && button_blue(p.at(right + 1, row))) ++right;
-    return Rect{column, top, right, bottom};
-}
 
 void WindowProbe::DisplayCloser::operator()(void* d) const { XCloseDisplay(as_display(d)); }
 

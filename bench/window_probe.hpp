@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "window_pixels.hpp"
+
 namespace kestrune_bench {
 
 // ImGui's dark window background as it lands on the black clear colour.
@@ -15,22 +17,9 @@ inline constexpr unsigned long imgui_window_background = 0x0E0E0E;
 // panel) and the bare window.
 inline constexpr int background_probe_x = 100, background_probe_y = 300;
 
-// A window's pixels, as 0xRRGGBB.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned long> rgb;
-    unsigned long at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
-};
-
-struct Rect {
-    int left, top, right, bottom;
-    int centre_x() const { return (left + right) / 2; }
-    int centre_y() const { return (top + bottom) / 2; }
-};
-
-// The side panel's button (Start or Stop): the first blue run down a column
-// near the panel's left edge.
-std::optional<Rect> find_button(const Pixels& pixels);
+using kestrune_test::find_button;
+using kestrune_test::Pixels;
+using kestrune_test::Rect;
 
 class WindowProbe {
 public:

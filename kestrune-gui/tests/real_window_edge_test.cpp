@@ -18,6 +18,8 @@
 
 #include "app_process.hpp"
 #include "fake_edge_setup.hpp"
+#include "wait.hpp"
+#include "window_pixels.hpp"
 #include "xvfb_session.hpp"
 
 namespace kt = kestrune_test;
@@ -25,76 +27,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return predicate();
-}
+using kt::count;
+using kt::eventually;
+using kt::find_button;
+using kt::Pixels;
+using kt::Rect;
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) { return kt::grab_window(x.display(), window); }
 
-// The window's pixels, as 0xRRGGBB.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned long> rgb;
-    unsigned long at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
-};
-
-std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) {
-    std::unique_ptr<Display, int (*)(Display*)> d(XOpenDisplay(x.display().c_str()), XCloseDisplay);
-    if (!d) return std::nullopt;
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(d.get(), window, &attrs)) return std::nullopt;
-    XImage* image = XGetImage(d.get(), window, 0, 0, static_cast<unsigned>(attrs.width),
-                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
-    if (!image) return std::nullopt;
-    Pixels p{attrs.width, attrs.height, {}};
-    p.rgb.reserve(static_cast<std::size_t>(p.width * p.height));
-    for (int y = 0; y < p.height; ++y)
-        for (int xx = 0; xx < p.width; ++xx) p.rgb.push_back(XGetPixel(image, xx, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return p;
-}
-
-// ImGui's button colours (dark style) are blue over a near-black panel.
-bool button_blue(unsigned long c) {
-    const int r = static_cast<int>(c >> 16 & 255), b = static_cast<int>(c & 255);
-    return b > 90 && b > r + 50;
-}
 bool bright(unsigned long c) { return (c >> 16 & 255) > 128 && (c >> 8 & 255) > 128 && (c & 255) > 128; }
-
-struct Rect {
-    int left, top, right, bottom;
-    int centre_x() const { return (left + right) / 2; }
-    int centre_y() const { return (top + bottom) / 2; }
-};
-
-// The side panel's button (Start or Stop; none while starting or stopping):
-// the first blue run down a column near the panel's left edge.
-std::optional<Rect> find_button(const Pixels& p) {
-    const int column = 14;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < std::min(p.height, 300); ++y) {
-        if (button_blue(p.at(column, y))) {
-            if (top < 0) top = y;
-            bottom = y;
-        } else if (top >= 0) {
-            break;
-        }
-    }
-    if (top < 0 || bottom - top < 8) return std::nullopt;
-    const int row = top + 1;  // above the label
-    int right = column;
-    while (right + 1 < p.width && button_blue(p.at(right + 1, row))) ++right;
-    return Rect{column, top, right, bottom};
-}
 
 // Rows of text in the output pane: bands of rows holding light pixels.
 int text_rows(const Pixels& p, int pane_left) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app_process.hpp"
+#include "wait.hpp"
 #include "xvfb_session.hpp"
 
 namespace kt = kestrune_test;
@@ -14,20 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return predicate();
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using kt::count;
+using kt::eventually;
 
 TEST(RealWindowUi, StartClickSendsOneStartCommandWithTheKeyMasked) {
     kt::XvfbSession x(1280, 800);  // room for the whole window, version row included
