@@ -7,7 +7,8 @@
 #include "main_runner.hpp"
 
 int main() {
-    const auto error = kestrune_gui::run_window({
+    const kestrune_gui::WindowSystem window_system;
+    const auto error = kestrune_gui::run_window(window_system, {
         .title = "Bare ImGui window",
         .update =
             [](kestrune_gui::Frame& frame) {

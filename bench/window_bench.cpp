@@ -3,18 +3,14 @@
 // start to first frame shown, CPU of the idle window at the frame cap, its
 // peak memory; then Kestrune alone: peak memory while an edge floods it, and
 // how long closing the window takes while an edge runs.
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 #include <optional>
 #include <string>
 #include <thread>
@@ -177,21 +173,11 @@ std::optional<double> close_run(const Setup& s) {
 }
 
 // The local server's CA, trusted next to the machine's own roots: the
-// system's default store (its bundle file and its hashed folder) stays as on a
-// user's machine, and a hashed folder of our own, added to SSL_CERT_DIR,
-// holds the test CA. Returns the value for SSL_CERT_DIR.
+// system's hashed roots folder stays as on a user's machine, and a folder of
+// our own, added to SSL_CERT_DIR, holds the test CA. Returns the value for
+// SSL_CERT_DIR.
 std::string trust_test_ca_beside_system_roots(const fs::path& dir) {
-    const fs::path folder = dir / "roots";
-    fs::create_directories(folder);
-    const fs::path pem = folder / "test-ca.pem";
-    kt::write_test_ca(pem);
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(pem.c_str(), "r"), std::fclose);
-    std::unique_ptr<X509, void (*)(X509*)> ca(in ? PEM_read_X509(in.get(), nullptr, nullptr, nullptr) : nullptr,
-                                             X509_free);
-    if (!ca) throw std::runtime_error("cannot read the test CA back");
-    char name[16];
-    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca.get()));
-    fs::copy_file(pem, folder / name);
+    const fs::path folder = kt::write_test_ca_folder(dir / "roots");
     const char* system_dir = std::getenv(X509_get_default_cert_dir_env());
     return std::string(system_dir ? system_dir : X509_get_default_cert_dir()) + ":" + folder.string();
 }

@@ -24,13 +24,6 @@ std::string glfw_error() {
     return text ? text : "unknown GLFW error";
 }
 
-struct GlfwLibrary {
-    bool ok = glfwInit() == GLFW_TRUE;
-    ~GlfwLibrary() {
-        if (ok) glfwTerminate();
-    }
-};
-
 struct WindowDeleter {
     void operator()(GLFWwindow* w) const { glfwDestroyWindow(w); }
 };
@@ -87,9 +80,16 @@ void release_font_data() {
 
 }  // namespace
 
-std::optional<std::string> run_window(const WindowApp& app) {
-    GlfwLibrary glfw;
-    if (!glfw.ok) return "failed to initialise the window system: " + glfw_error();
+WindowSystem::WindowSystem() {
+    if (glfwInit() != GLFW_TRUE) error_ = "failed to initialise the window system: " + glfw_error();
+}
+
+WindowSystem::~WindowSystem() {
+    if (!error_) glfwTerminate();
+}
+
+std::optional<std::string> run_window(const WindowSystem& system, const WindowApp& app) {
+    if (system.error()) return system.error();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     std::unique_ptr<GLFWwindow, WindowDeleter> window(
@@ -142,8 +142,8 @@ std::optional<std::string> run_window(const WindowApp& app) {
     return std::nullopt;
 }
 
-std::optional<std::string> run_native(KestruneGui& gui) {
-    return run_window(WindowApp{
+std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui) {
+    return run_window(system, WindowApp{
         .title = std::string(gui.name()),
         .update = [&gui](Frame& frame) { gui.update(frame); },
         .on_exit = [&gui] { gui.on_exit(); },

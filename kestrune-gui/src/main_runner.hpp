@@ -8,6 +8,26 @@ namespace kestrune_gui {
 struct KestruneGui;
 struct Frame;
 
+// The program's connection to the window system. Made on the main thread
+// before any other thread exists: X11 reads its input-method tables through
+// stdio, which locks per character once a process has a second thread, and
+// that alone made the first frame some 13 ms later. A failed connection is
+// reported only when the window is to open, at the same point as any other
+// window failure.
+class WindowSystem {
+public:
+    WindowSystem();
+    ~WindowSystem();
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    // Why the connection failed; empty when it is up.
+    const std::optional<std::string>& error() const { return error_; }
+
+private:
+    std::optional<std::string> error_;
+};
+
 // What the frame loop runs: a title, the per-frame work and the exit hook.
 struct WindowApp {
     std::string title;
@@ -19,9 +39,9 @@ struct WindowApp {
 // thread until the window is closed, calls app.on_exit() and releases the
 // window. Returns the reason when the window or its drawing context cannot be
 // created (on_exit is not called then).
-std::optional<std::string> run_window(const WindowApp& app);
+std::optional<std::string> run_window(const WindowSystem& system, const WindowApp& app);
 
 // run_window for the main window, titled with gui.name().
-std::optional<std::string> run_native(KestruneGui& gui);
+std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui);
 
 }  // namespace kestrune_gui

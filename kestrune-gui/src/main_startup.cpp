@@ -51,6 +51,10 @@ int run_app() {
     if (auto error = log::install(std::move(console), std::move(file_sink)))
         return fail("cannot install the logger: " + *error);
 
+    // Connected while this is the only thread (see WindowSystem); a failure is
+    // reported when the window is to open.
+    const WindowSystem window_system;
+
     auto [to_worker, worker_commands] = channel::make_channel<worker_thread::ToWorker>(worker_thread::channel_capacity);
     auto [worker_reports, from_worker] = channel::make_channel<worker_thread::ToMain>(worker_thread::channel_capacity);
 
@@ -66,7 +70,7 @@ int run_app() {
 
     LOG_INFO(log_target, "Starting app");
 
-    if (auto error = run_native(gui)) {
+    if (auto error = run_native(window_system, gui)) {
         // No window: the worker is still told to end, so that no thread is left.
         (void)gui.to_worker.send(worker_thread::ToWorker::Shutdown{});
         const bool finished = gui.wait_for_worker(worker_shutdown_wait);

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app_process.hpp"
 #include "tls_server.hpp"
@@ -37,16 +40,23 @@ struct Window {
     std::optional<kt::AppProcess> app;
     std::optional<unsigned long> id;
 
-    explicit Window(const std::string& update_url) {
-        kt::write_test_ca(dir.path() / "test-ca.pem");
-        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
-                                   {},
-                                   dir.path(),
-                                   {{"DISPLAY", x.display()},
-                                    {"KESTRUNE_TEST_UPDATE_URL", update_url},
-                                    {"SSL_CERT_FILE", (dir.path() / "test-ca.pem").string()},
-                                    {"TERM", std::nullopt},
-                                    {"NO_COLOR", std::nullopt}}});
+    // Where the test CA is trusted from: a file (SSL_CERT_FILE) or a hashed
+    // folder (SSL_CERT_DIR), the two forms of the system's roots.
+    enum class Trust { File, Folder };
+
+    explicit Window(const std::string& update_url, Trust trust = Trust::File) {
+        std::map<std::string, std::optional<std::string>> env{{"DISPLAY", x.display()},
+                                                              {"KESTRUNE_TEST_UPDATE_URL", update_url},
+                                                              {"TERM", std::nullopt},
+                                                              {"NO_COLOR", std::nullopt}};
+        if (trust == Trust::File) {
+            kt::write_test_ca(dir.path() / "test-ca.pem");
+            env["SSL_CERT_FILE"] = (dir.path() / "test-ca.pem").string();
+        } else {
+            env["SSL_CERT_FILE"] = std::nullopt;
+            env["SSL_CERT_DIR"] = kt::write_test_ca_folder(dir.path() / "roots").string();
+        }
+        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
         id = x.find_window("Kestrune System", 20s);
     }
 
@@ -71,15 +81,19 @@ struct Window {
 };
 
 TEST(RealWindowUpdate, ShowsTheServedVersion) {
-    const Server server({Server::Certificate::Localhost, Server::Reply{200, R"({"version":"4.7.1"})"}});
-    Window w(server.url());
-    ASSERT_TRUE(w.x.ok());
-    ASSERT_TRUE(w.id) << w.app->stderr_text();
-    const auto text = w.wait_for_text("new version: 4.7.1", "update-new-version.png");
-    EXPECT_NE(text.find("new version: 4.7.1"), std::string::npos) << text;
-    EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
-    EXPECT_EQ(server.request_heads().size(), 1u);
-    w.close_and_expect_clean_exit();
+    for (const auto& [trust, artifact] : {std::pair{Window::Trust::File, "update-new-version.png"},
+                                         std::pair{Window::Trust::Folder, "update-new-version-folder.png"}}) {
+        SCOPED_TRACE(artifact);
+        const Server server({Server::Certificate::Localhost, Server::Reply{200, R"({"version":"4.7.1"})"}});
+        Window w(server.url(), trust);
+        ASSERT_TRUE(w.x.ok());
+        ASSERT_TRUE(w.id) << w.app->stderr_text();
+        const auto text = w.wait_for_text("new version: 4.7.1", artifact);
+        EXPECT_NE(text.find("new version: 4.7.1"), std::string::npos) << text;
+        EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
+        EXPECT_EQ(server.request_heads().size(), 1u);
+        w.close_and_expect_clean_exit();
+    }
 }
 
 TEST(RealWindowUpdate, ShowsFailureWithTheServerDown) {

@@ -273,13 +273,13 @@ struct OutputCase {
 
 TEST_F(EdgeSupervisor, SplitsTheOutputIntoLines) {
     const std::string r = "\xEF\xBF\xBD";
-    const std::string mib(1 << 20, 'y');
+    const std::string most(16384, 'y');
     const std::vector<OutputCase> cases = {
         {"out a\\r\\nb\\n\\nc\n", {"a", "b", "", "c"}},
         {"out one\\r\\ntwo\\r\\n\\n\\r\\nlast\n", {"one", "two", "", "", "last"}},
         {"out bad \\xff utf-8\\n\nout cut \\xe2\\x82\n", {"bad " + r + " utf-8", "cut " + r}},
-        {"repeat 20000 x\nout \\n\n", {std::string(20000, 'x')}},
-        {"repeat 1048586 y\nout \\n\n", {mib, std::string(10, 'y')}},
+        {"repeat 12000 x\nout \\n\n", {std::string(12000, 'x')}},
+        {"repeat 16394 y\nout \\n\n", {most, std::string(10, 'y')}},
     };
     Worker w;
     for (const auto& c : cases) {

@@ -50,7 +50,7 @@ TEST(LineSplitter, SplitsAtLfWhateverTheChunks) {
 }
 
 TEST(LineSplitter, LinesLongerThanTheReadBuffer) {
-    const std::string long_line(20000, 'x');
+    const std::string long_line(12000, 'x');
     EXPECT_EQ(split(long_line + "\r\n" + "y\n", 8192), (Lines{long_line, "y"}));
     EXPECT_EQ(split(long_line, 8192), Lines{long_line});
 }
@@ -67,10 +67,11 @@ TEST(LineSplitter, OverlongLinesComeInBoundedPieces) {
         EXPECT_EQ(split("123456\xE2\x82\xAC" "ab\n", chunk, 8), (Lines{"123456", "\xE2\x82\xAC" "ab"}));
         EXPECT_EQ(split("1234567\xF0\x9F\x93\xA2\n", chunk, 8), (Lines{"1234567", "\xF0\x9F\x93\xA2"}));
     }
-    // The real limit: 1 MiB.
-    const std::string mib(wt::LineSplitter::default_max_line, 'm');
-    EXPECT_EQ(split(mib + "\n", 8192), Lines{mib});
-    EXPECT_EQ(split(mib + "tail\n", 8192), (Lines{mib, "tail"}));
+    // The real limit: 16 KiB.
+    const std::string most(wt::LineSplitter::default_max_line, 'm');
+    EXPECT_EQ(most.size(), 16384u);
+    EXPECT_EQ(split(most + "\n", 8192), Lines{most});
+    EXPECT_EQ(split(most + "tail\n", 8192), (Lines{most, "tail"}));
 }
 
 TEST(Utf8Repair, EachBadSequenceBecomesOneReplacement) {
@@ -88,6 +89,12 @@ TEST(Utf8Repair, EachBadSequenceBecomesOneReplacement) {
         {"\xF0\x9F\x93", r},
         {"\xF8\x88\x80\x80\x80", r + r + r + r + r},
         {std::string("nul\0ok", 6), std::string("nul\0ok", 6)},
+        // Bad bytes before, inside and after runs of eight or more ASCII bytes.
+        {"12345678\xFF", "12345678" + r},
+        {"1234567\xFF" "abcdefgh", "1234567" + r + "abcdefgh"},
+        {"\xFF" "abcdefghijklmnop", r + "abcdefghijklmnop"},
+        {"abcdefghijklmnop\xC3\xA9qrstuvwxyz012345\xE2\x82", "abcdefghijklmnop\xC3\xA9qrstuvwxyz012345" + r},
+        {"abcdefghijklmnop\x7F", "abcdefghijklmnop\x7F"},
     };
     for (const auto& [in, out] : cases) {
         std::string text = in;

@@ -1,6 +1,8 @@
 // HTTPS GET with Boost.Beast over Asio's OpenSSL stream.
 #include <netdb.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
@@ -19,8 +21,10 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +64,26 @@ std::vector<tcp::endpoint> look_up(const std::string& host, unsigned short port)
     return {};
 }
 
+// The system's roots. Debian keeps them twice: as one bundle file, which
+// OpenSSL's default set-up parses whole on every check (some 22 ms of CPU for
+// about 140 roots, at start-up next to the window's), and as a hashed folder
+// from which a verification reads only the roots it needs. The folder is
+// used (SSL_CERT_DIR, else the default one); the bundle file only when
+// SSL_CERT_FILE names one or when there is no folder. Missing roots are not
+// an error here: the verification fails later.
+void trust_system_roots(SSL_CTX* ctx) {
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    const char* dir_setting = std::getenv(X509_get_default_cert_dir_env());
+    const char* file_setting = std::getenv(X509_get_default_cert_file_env());
+    const char* dirs = dir_setting ? dir_setting : X509_get_default_cert_dir();
+    std::error_code ec;
+    const bool have_dir = dir_setting || std::filesystem::is_directory(dirs, ec);
+    if (have_dir) (void)X509_STORE_load_path(store, dirs);
+    if (file_setting || !have_dir)
+        (void)X509_STORE_load_file(store, file_setting ? file_setting : X509_get_default_cert_file());
+    ERR_clear_error();
+}
+
 // Certificate checks: the system's roots, and the certificate must name the
 // host (SNI too, unless the host is an address).
 bool verify_server(SSL* ssl, const std::string& host) {
@@ -77,7 +101,7 @@ asio::awaitable<std::optional<std::string>> fetch(const HttpsUrl& url) {
     if (endpoints.empty()) co_return std::nullopt;
 
     asio::ssl::context tls(asio::ssl::context::tls_client);
-    tls.set_default_verify_paths();
+    trust_system_roots(tls.native_handle());
     tls.set_verify_mode(asio::ssl::verify_peer);
     asio::ssl::stream<tcp::socket> stream(co_await asio::this_coro::executor, tls);
     if (!verify_server(stream.native_handle(), url.host)) co_return std::nullopt;

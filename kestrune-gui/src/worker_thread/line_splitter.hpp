@@ -13,7 +13,9 @@ namespace kestrune_gui::worker_thread {
 // bytes, never cutting a UTF-8 sequence in two, so memory stays bounded.
 class LineSplitter {
 public:
-    static constexpr std::size_t default_max_line = std::size_t{1} << 20;
+    // 16 KiB is far above any line the edge writes, and small enough that the
+    // channel and the window's 100 lines hold a few MiB at most.
+    static constexpr std::size_t default_max_line = std::size_t{16} << 10;
 
     explicit LineSplitter(std::size_t max_line = default_max_line);
 

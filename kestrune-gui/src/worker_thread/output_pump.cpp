@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/logger.hpp"
@@ -19,8 +20,13 @@ namespace {
 void forward(std::vector<std::string>& lines, const ToMainSender& reports) {
     for (auto& line : lines) {
         repair_utf8(line);
-        (void)reports.send(ToMain::OutputLine{line});
-        LOG_TRACE(log_target, "n2n: ", line);
+        // The line moves into the report; it is copied only for a Trace record.
+        if (log::enabled(log::Level::Trace)) {
+            (void)reports.send(ToMain::OutputLine{line});
+            LOG_TRACE(log_target, "n2n: ", line);
+        } else {
+            (void)reports.send(ToMain::OutputLine{std::move(line)});
+        }
     }
     lines.clear();
 }

@@ -1,5 +1,7 @@
 #include "worker_thread/utf8_repair.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kestrune_gui::worker_thread {
@@ -47,11 +49,27 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t& b
     return need + 1;
 }
 
+// The first index at or after i that is not in a run of ASCII. The edge's
+// output is almost all ASCII, so it is skipped eight bytes at a time.
+std::size_t skip_ascii(std::string_view text, std::size_t i) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    while (i + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & high_bits) break;
+        i += 8;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 bool repair_utf8(std::string& text) {
     std::size_t i = 0, bad = 0;
     while (i < text.size()) {
+        i = skip_ascii(text, i);
+        if (i == text.size()) break;
         const std::size_t n = sequence_length(text, i, bad);
         if (n == 0) break;
         i += n;
