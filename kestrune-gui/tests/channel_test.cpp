@@ -86,8 +86,47 @@ TEST(Channel, SendWithoutReceiverHandsMessageBack) {
     EXPECT_EQ(std::get<ch::SendError<std::string>>(result).message, "lost");
 }
 
-// A coroutine waiting in recv on an io_context is woken by a send from another
-// thread, and by the last sender going away.
+// Sending a batch is the same as sending its messages one by one: the same
+// messages, lag reports and order, with messages held before it or not.
+TEST(Channel, SendAllIsEachSendUnderOneLock) {
+    struct Case {
+        int held_before;
+        int batch;
+    };
+    for (const Case c : {Case{0, 0}, Case{0, 10}, Case{250, 10}, Case{0, 256}, Case{0, 257}, Case{3, 300},
+                         Case{256, 1}, Case{100, 1000}}) {
+        auto [each_tx, each_rx] = ch::make_channel<std::string>(256);
+        auto [all_tx, all_rx] = ch::make_channel<std::string>(256);
+        std::vector<std::string> batch;
+        for (int i = 0; i < c.held_before; ++i) {
+            (void)each_tx.send("held " + std::to_string(i));
+            (void)all_tx.send("held " + std::to_string(i));
+        }
+        for (int i = 0; i < c.batch; ++i) {
+            (void)each_tx.send("line " + std::to_string(i));
+            batch.push_back("line " + std::to_string(i));
+        }
+        EXPECT_TRUE(all_tx.send_all(batch));
+        EXPECT_TRUE(batch.empty());
+        for (;;) {
+            auto a = each_rx.try_recv();
+            auto b = all_rx.try_recv();
+            ASSERT_EQ(a, b) << "held " << c.held_before << ", batch " << c.batch;
+            if (std::holds_alternative<ch::Empty>(a)) break;
+        }
+    }
+}
+
+TEST(Channel, SendAllWithoutReceiverKeepsTheMessages) {
+    auto [tx, rx] = ch::make_channel<std::string>(256);
+    { auto gone = std::move(rx); }
+    std::vector<std::string> batch{"a", "b"};
+    EXPECT_FALSE(tx.send_all(batch));
+    EXPECT_EQ(batch, (std::vector<std::string>{"a", "b"}));
+}
+
+// A coroutine waiting in recv on an io_context is woken by a send or a batch
+// from another thread, and by the last sender going away.
 TEST(Channel, AwaitedReceiveWakesAcrossThreads) {
     auto [tx, rx] = ch::make_channel<int>(256);
     boost::asio::io_context io(1);
@@ -105,9 +144,15 @@ TEST(Channel, AwaitedReceiveWakesAcrossThreads) {
     };
     boost::asio::co_spawn(io, loop, boost::asio::detached);
     std::thread sender([tx = std::move(tx)]() mutable {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 500; ++i) {
             (void)tx.send(i);
             if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 500; i < 1000; i += 50) {
+            std::vector<int> batch(50);
+            for (int j = 0; j < 50; ++j) batch[j] = i + j;
+            (void)tx.send_all(batch);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     io.run();

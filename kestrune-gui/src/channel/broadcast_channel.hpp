@@ -20,6 +20,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace kestrune_gui::channel {
 
@@ -141,6 +143,28 @@ public:
         }
         shared_->wake_locked();
         return std::size_t{1};
+    }
+
+    // The same as sending each message in order, under one lock: a flood of
+    // edge output then costs one lock per read instead of one per line.
+    // Messages beyond what the channel holds are counted as lost without
+    // being stored. Empties `messages`; returns false, leaving them, when the
+    // receiver is gone.
+    bool send_all(std::vector<T>& messages) const {
+        if (!shared_) return false;
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->receiver_alive) return false;
+        if (messages.empty()) return true;
+        auto& held = shared_->held;
+        const std::size_t total = held.size() + messages.size();
+        const std::size_t excess = total > shared_->capacity ? total - shared_->capacity : 0;
+        const std::size_t from_held = std::min(excess, held.size());
+        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(from_held));
+        for (std::size_t i = excess - from_held; i < messages.size(); ++i) held.push_back(std::move(messages[i]));
+        shared_->lost += excess;
+        messages.clear();
+        shared_->wake_locked();
+        return true;
     }
 
 private:

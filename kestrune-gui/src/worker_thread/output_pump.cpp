@@ -17,18 +17,16 @@
 namespace kestrune_gui::worker_thread {
 
 namespace {
-void forward(std::vector<std::string>& lines, const ToMainSender& reports) {
+// Sends the lines of one read as one batch of reports.
+void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports) {
+    const bool trace = log::enabled(log::Level::Trace);
     for (auto& line : lines) {
         repair_utf8(line);
-        // The line moves into the report; it is copied only for a Trace record.
-        if (log::enabled(log::Level::Trace)) {
-            (void)reports.send(ToMain::OutputLine{line});
-            LOG_TRACE(log_target, "n2n: ", line);
-        } else {
-            (void)reports.send(ToMain::OutputLine{std::move(line)});
-        }
+        if (trace) LOG_TRACE(log_target, "n2n: ", line);
+        batch.emplace_back(ToMain::OutputLine{std::move(line)});
     }
     lines.clear();
+    if (!reports.send_all(batch)) batch.clear();
 }
 }  // namespace
 
@@ -36,17 +34,18 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
     std::array<char, output_read_buffer_size> buffer;
     LineSplitter splitter;
     std::vector<std::string> lines;
+    std::vector<ToMain> batch;
     for (;;) {
         // End of output and read errors alike end the loop.
         boost::system::error_code ec;
         const std::size_t n = co_await output.async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         splitter.feed(std::string_view(buffer.data(), n), lines);
-        forward(lines, reports);
+        forward(lines, batch, reports);
         if (ec) break;
     }
     splitter.finish(lines);
-    forward(lines, reports);
+    forward(lines, batch, reports);
     boost::system::error_code ignored;
     output.close(ignored);
     LOG_DEBUG(log_target, "no more lines from n2n");
