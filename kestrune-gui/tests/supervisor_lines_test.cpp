@@ -49,7 +49,7 @@ TEST(LineSplitter, SplitsAtLfWhateverTheChunks) {
     }
 }
 
-TEST(LineSplitter, LinesLongerThanTheReadBuffer) {
+TEST(LineSplitter, LinesLongerThanOneRead) {
     const std::string long_line(12000, 'x');
     EXPECT_EQ(split(long_line + "\r\n" + "y\n", 8192), (Lines{long_line, "y"}));
     EXPECT_EQ(split(long_line, 8192), Lines{long_line});

@@ -7,7 +7,10 @@
 
 namespace kestrune_gui::worker_thread {
 
-inline constexpr std::size_t output_read_buffer_size = 8192;
+// One read takes up to a full pipe's worth (64 KiB on Linux, and the size of
+// the Windows pipe): under a flood each read then carries hundreds of lines,
+// which go to the window as one batch.
+inline constexpr std::size_t output_read_buffer_size = 65536;
 
 // Forwards each line of the edge's output, in order, to the window (text that
 // is not valid UTF-8 repaired) and then to the trace log. When the output ends
