@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "x11_window_title.hpp"
+
 namespace kestrune_bench {
 
 namespace {
@@ -19,22 +21,6 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 Display* as_display(void* d) { return static_cast<Display*>(d); }
 
-std::string window_title(Display* d, Window w) {
-    const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
-}
 
 }  // namespace
 
@@ -68,7 +54,7 @@ std::optional<unsigned long> WindowProbe::find(const std::string& title) const {
     if (children) XFree(children);
     for (Window w : list) {
         XWindowAttributes attrs;
-        if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable && window_title(d, w) == title)
+        if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable && kestrune_test::window_title(d, w) == title)
             return static_cast<unsigned long>(w);
     }
     return std::nullopt;
@@ -82,7 +68,7 @@ std::optional<unsigned long> WindowProbe::wait_shown(const std::string& title,
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
-            if (event.type == MapNotify && window_title(d, event.xmap.window) == title)
+            if (event.type == MapNotify && kestrune_test::window_title(d, event.xmap.window) == title)
                 return static_cast<unsigned long>(event.xmap.window);
         }
         if (auto w = find(title)) return w;  // shown before we listened, or the title came late

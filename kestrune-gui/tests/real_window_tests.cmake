@@ -6,6 +6,7 @@ if(NOT WIN32)
     fixtures/app_process.cpp
     fixtures/xvfb_session.cpp
     fixtures/window_pixels.cpp
+    fixtures/x11_window_title.cpp
   )
   target_include_directories(kestrune_test_fixtures PUBLIC fixtures)
   target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
