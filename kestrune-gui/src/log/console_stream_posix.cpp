@@ -1,10 +1,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <utility>
 
 #include "log/console_stream.hpp"
+#include "log/write_all.hpp"
 
 namespace kestrune_gui::log {
 
@@ -33,19 +33,7 @@ ConsoleStream& ConsoleStream::operator=(ConsoleStream&& o) noexcept {
 // The standard streams belong to the process; nothing to close.
 ConsoleStream::~ConsoleStream() = default;
 
-bool ConsoleStream::write(std::string_view bytes) {
-    if (native_ < 0) return true;
-    const int fd = static_cast<int>(native_);
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+bool ConsoleStream::write(std::string_view bytes) { return native_ < 0 || write_all(native_, bytes); }
 
 // POSIX terminals take ANSI sequences; there are no console attributes.
 bool ConsoleStream::set_colour(Level) { return true; }

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "log/console_stream.hpp"
+#include "log/write_all.hpp"
+#include "platform/windows_text.hpp"
 
 namespace kestrune_gui::log {
 
@@ -30,19 +32,8 @@ WORD foreground(Level level) {
 
 // Invalid sequences become U+FFFD; the console sink hands over whole pieces of
 // text, so no character is split between two writes.
-std::wstring utf16(std::string_view utf8) {
-    std::wstring out;
-    if (utf8.empty()) return out;
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    if (n <= 0) return out;
-    out.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), n);
-    return out;
-}
-
 bool write_console(HANDLE h, std::string_view bytes) {
-    const std::wstring text = utf16(bytes);
+    const std::wstring text = platform::to_utf16(bytes, false);
     // Older consoles refuse very large writes; a surrogate pair is never split.
     constexpr std::size_t chunk = 8192;
     std::wstring_view rest(text);
@@ -52,16 +43,6 @@ bool write_console(HANDLE h, std::string_view bytes) {
         DWORD written = 0;
         if (!WriteConsoleW(h, rest.data(), static_cast<DWORD>(n), &written, nullptr) || written == 0) return false;
         rest.remove_prefix(written);
-    }
-    return true;
-}
-
-bool write_file(HANDLE h, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD n = bytes.size() < 0x40000000 ? static_cast<DWORD>(bytes.size()) : 0x40000000;
-        DWORD written = 0;
-        if (!WriteFile(h, bytes.data(), n, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
     }
     return true;
 }
@@ -102,7 +83,7 @@ ConsoleStream::~ConsoleStream() = default;
 
 bool ConsoleStream::write(std::string_view bytes) {
     if (is_missing(native_) || bytes.empty()) return true;
-    return is_console_ ? write_console(handle(native_), bytes) : write_file(handle(native_), bytes);
+    return is_console_ ? write_console(handle(native_), bytes) : write_all(native_, bytes);
 }
 
 bool ConsoleStream::set_colour(Level level) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "log/log_file.hpp"
+#include "log/write_all.hpp"
 
 namespace kestrune_gui::log {
 
@@ -27,16 +28,6 @@ LogFile::~LogFile() {
     if (native_ >= 0) ::close(static_cast<int>(native_));
 }
 
-bool LogFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(static_cast<int>(native_), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+bool LogFile::write(std::string_view bytes) { return write_all(native_, bytes); }
 
 }  // namespace kestrune_gui::log

@@ -7,7 +7,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/windows/object_handle.hpp>
-#include <boost/system/system_category.hpp>
 
 #include <windows.h>
 
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/windows_text.hpp"
 #include "worker_thread/windows_specifics/command_line.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -26,9 +26,7 @@ std::vector<std::string> platform_edge_arguments() { return {}; }
 
 namespace {
 
-std::string system_reason(DWORD error) {
-    return boost::system::error_code(static_cast<int>(error), boost::system::system_category()).message();
-}
+std::string system_reason(DWORD error) { return platform::system_message(error); }
 
 class Handle {
 public:
@@ -51,14 +49,6 @@ public:
 private:
     HANDLE h_ = nullptr;
 };
-
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // The name of an environment entry; entries such as "=C:=C:\x" start with '='.
 std::wstring_view entry_name(std::wstring_view entry) {
@@ -83,7 +73,7 @@ std::vector<wchar_t> environment_block(const std::string& key) {
         }
         ::FreeEnvironmentStringsW(strings);
     }
-    if (!key.empty()) entries.push_back(std::wstring(name) + L"=" + widen(key));
+    if (!key.empty()) entries.push_back(std::wstring(name) + L"=" + platform::to_utf16(key, false));
     std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
         return compare_names(entry_name(a), entry_name(b)) == CSTR_LESS_THAN;
     });
@@ -183,7 +173,7 @@ struct EdgeProcess::Impl {
 
 std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::any_io_executor& executor,
                                                            const EdgeCommand& command) {
-    std::wstring command_line = widen(windows_specifics::command_line(edge_program, command.arguments));
+    std::wstring command_line = platform::to_utf16(windows_specifics::command_line(edge_program, command.arguments), false);
     std::vector<wchar_t> environment = environment_block(command.key);
 
     Handle job(::CreateJobObjectW(nullptr, nullptr));

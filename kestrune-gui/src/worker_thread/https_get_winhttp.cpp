@@ -3,6 +3,7 @@
 // Asio's headers bring winsock2.h, which must come before windows.h.
 #include "worker_thread/detached_call.hpp"
 #include "worker_thread/https_get.hpp"
+#include "platform/windows_text.hpp"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -19,16 +20,6 @@ struct CloseInternet {
 };
 using Internet = std::unique_ptr<void, CloseInternet>;
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (wide_size <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wide_size);
-    return wide;
-}
-
 bool set_option(HINTERNET handle, DWORD option, DWORD value) {
     return WinHttpSetOption(handle, option, &value, sizeof value) == TRUE;
 }
@@ -39,10 +30,10 @@ std::optional<std::string> blocking_get(const HttpsUrl& url) {
     const Internet session(
         WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return std::nullopt;
-    const std::wstring host = widen(url.host);
+    const std::wstring host = platform::to_utf16(url.host, true);
     const Internet connection(WinHttpConnect(session.get(), host.c_str(), url.port, 0));
     if (!connection) return std::nullopt;
-    const std::wstring target = widen(url.target);
+    const std::wstring target = platform::to_utf16(url.target, true);
     LPCWSTR accept[] = {L"*/*", nullptr};
     const Internet request(WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                               accept, WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE));

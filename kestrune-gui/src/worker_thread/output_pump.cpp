@@ -19,10 +19,9 @@ namespace kestrune_gui::worker_thread {
 namespace {
 // Sends the lines of one read as one batch of reports.
 void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports) {
-    const bool trace = log::enabled(log::Level::Trace);
     for (auto& line : lines) {
         repair_utf8(line);
-        if (trace) LOG_TRACE(log_target, "n2n: ", line);
+        LOG_TRACE(log_target, "n2n: ", line);
         batch.emplace_back(ToMain::OutputLine{std::move(line)});
     }
     lines.clear();

@@ -12,8 +12,8 @@ namespace kestrune_gui::worker_thread {
 // which go to the window as one batch.
 inline constexpr std::size_t output_read_buffer_size = 65536;
 
-// Forwards each line of the edge's output, in order, to the window (text that
-// is not valid UTF-8 repaired) and then to the trace log. When the output ends
+// Forwards each line of the edge's output, in order, to the trace log and to
+// the window (text that is not valid UTF-8 repaired). When the output ends
 // (or reading it fails) and the edge has exited, logs "no more lines from n2n"
 // and sends one N2NStopped. Owns the pipe and its sender; ends by itself.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end);
