@@ -17,15 +17,8 @@ if(NOT WIN32)
   target_include_directories(kestrune_test_build_config PRIVATE ../src)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)
 
-  add_executable(kestrune_app_tests
-    startup_test.cpp
-    real_window_test.cpp
-  )
-  target_link_libraries(kestrune_app_tests PRIVATE kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
-  target_compile_definitions(kestrune_app_tests PRIVATE
-    KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
-    KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
-    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
-  add_dependencies(kestrune_app_tests kestrune kestrune_test_app)
-  gtest_discover_tests(kestrune_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  kestrune_add_app_tests(kestrune_app_tests
+    SOURCES startup_test.cpp real_window_test.cpp
+    DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
+    DEPENDS kestrune)
 endif()

@@ -341,6 +341,31 @@ TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
     EXPECT_TRUE(is_stopped(w.until_stopped().back()));
 }
 
+// A NUL cannot reach the edge unchanged: such settings are a failed launch,
+// and no edge is started.
+TEST_F(EdgeSupervisor, SettingsWithANulAreAFailedLaunch) {
+    const std::string nul("a\0b", 3);
+    struct Case {
+        void (*spoil)(Settings&, const std::string&);
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {[](Settings& s, const std::string& v) { s.supernode = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.channel = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.device = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.key = v; }, "the key holds a NUL character"},
+    };
+    Worker w;
+    for (const auto& c : cases) {
+        Settings settings = demo_settings();
+        c.spoil(settings, nul);
+        w.start(settings);
+        EXPECT_EQ(summary(w.until_stopped()), "OutputLine(n2n could not be started: " + c.reason + ") N2NStopped ");
+        EXPECT_TRUE(dir.records().empty()) << c.reason;
+    }
+    EXPECT_TRUE(kt::own_children().empty());
+}
+
 // With no window left, the pump still drains the edge's output to its end.
 TEST_F(EdgeSupervisor, ReadsToTheEndWithNoWindowReceiver) {
     dir.script("repeat 4000 " + std::string(250, 'z') + "\\n\ntouch done\nexit 0\n");

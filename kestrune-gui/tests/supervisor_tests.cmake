@@ -40,16 +40,8 @@ gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEO
 
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)
-  add_executable(kestrune_edge_app_tests
-    real_window_edge_test.cpp
-    fixtures/fake_edge_setup.cpp
-    fixtures/fake_edge_procfs.cpp
-  )
-  target_link_libraries(kestrune_edge_app_tests PRIVATE kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
-  target_compile_definitions(kestrune_edge_app_tests PRIVATE
-    KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
-    KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
-    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
-  add_dependencies(kestrune_edge_app_tests kestrune_test_app kestrune_fake_edge)
-  gtest_discover_tests(kestrune_edge_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  kestrune_add_app_tests(kestrune_edge_app_tests
+    SOURCES real_window_edge_test.cpp fixtures/fake_edge_setup.cpp fixtures/fake_edge_procfs.cpp
+    DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    DEPENDS kestrune_fake_edge)
 endif()

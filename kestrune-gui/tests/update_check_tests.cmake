@@ -21,12 +21,7 @@ gtest_discover_tests(kestrune_update_check_tests PROPERTIES LABELS core TIMEOUT 
 
 # The program in a real window asking a local HTTPS server (Linux, Xvfb).
 if(NOT WIN32)
-  add_executable(kestrune_update_app_tests real_window_update_test.cpp)
-  target_link_libraries(kestrune_update_app_tests PRIVATE
-    kestrune_test_fixtures kestrune_tls_test_server GTest::gtest_main kestrune_warnings)
-  target_compile_definitions(kestrune_update_app_tests PRIVATE
-    KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
-    KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
-  add_dependencies(kestrune_update_app_tests kestrune_test_app)
-  gtest_discover_tests(kestrune_update_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+  kestrune_add_app_tests(kestrune_update_app_tests
+    SOURCES real_window_update_test.cpp
+    LIBRARIES kestrune_tls_test_server)
 endif()

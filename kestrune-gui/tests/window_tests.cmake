@@ -9,6 +9,7 @@ endif()
 add_executable(kestrune_window_tests
   window_panels_test.cpp
   window_fonts_test.cpp
+  window_frame_pacer_test.cpp
   window_test_harness.cpp
   log_capture.cpp
   ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main_fonts_linux.cpp
@@ -18,10 +19,4 @@ target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_bui
 gtest_discover_tests(kestrune_window_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)
 
 # The real program under a private Xvfb: a click on Start as a person makes it.
-add_executable(kestrune_window_app_tests real_window_ui_test.cpp)
-target_link_libraries(kestrune_window_app_tests PRIVATE kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
-target_compile_definitions(kestrune_window_app_tests PRIVATE
-  KESTRUNE_TEST_APP="$<TARGET_FILE:kestrune_test_app>"
-  KESTRUNE_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
-add_dependencies(kestrune_window_app_tests kestrune_test_app)
-gtest_discover_tests(kestrune_window_app_tests PROPERTIES LABELS app TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+kestrune_add_app_tests(kestrune_window_app_tests SOURCES real_window_ui_test.cpp)
