@@ -21,6 +21,7 @@
 #include "proc_stats.hpp"
 #include "report.hpp"
 #include "tls_server.hpp"
+#include "wait.hpp"
 #include "window_session.hpp"
 
 namespace kb = kestrune_bench;
@@ -48,16 +49,6 @@ struct IdleRun {
 };
 
 void sleep_for(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
-
-bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds timeout,
-                std::chrono::milliseconds step = 50ms) {
-    const auto end = clock_type::now() + timeout;
-    while (clock_type::now() < end) {
-        if (predicate()) return true;
-        sleep_for(step);
-    }
-    return predicate();
-}
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -131,10 +122,10 @@ std::optional<FloodRun> flood_run(const Setup& s, const std::string& script, std
         return std::nullopt;
     }
     const auto clicked = clock_type::now();
-    const bool pumped = eventually(
+    const bool pumped = kt::eventually(
         [&] { return w.app().stdout_text().find("no more lines from n2n") != std::string::npos; }, limit, 100ms);
     // Stopped again: the button shows Start, so every message has been taken.
-    const bool caught_up = pumped && eventually([&] { return w.button_text_pixels() == start_look; }, limit, 100ms);
+    const bool caught_up = pumped && kt::eventually([&] { return w.button_text_pixels() == start_look; }, limit, 100ms);
     const double took = seconds_since(clicked);
     const auto peak = kb::status_kib(w.pid(), "VmHWM");
     const auto rss = kb::status_kib(w.pid(), "VmRSS");
@@ -154,7 +145,7 @@ std::optional<double> close_run(const Setup& s) {
     sleep_for(s.warmup);
     if (!w.click_button()) return std::nullopt;
     std::optional<pid_t> edge;
-    eventually(
+    kt::eventually(
         [&] {
             for (const auto& entry : fs::directory_iterator(w.dir())) {
                 const auto name = entry.path().filename().string();

@@ -10,7 +10,6 @@
 
 namespace wt = kestrune_gui::worker_thread;
 namespace ch = kestrune_gui::channel;
-using kestrune_test::eventually;
 using kestrune_test::LogCapture;
 
 namespace {

@@ -40,15 +40,15 @@ int open_fd(const char* name) {
 }
 }  // namespace
 
-void LogCapture::ensure_installed() {
+void LogCapture::ensure_installed(lg::LevelFilter console_level, lg::LevelFilter file_level) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [=] {
         auto console = std::make_unique<lg::ConsoleSink>(
-            lg::LevelFilter::Debug, lg::ConsoleStreamAccess::wrap(open_fd("out"), false, false),
+            console_level, lg::ConsoleStreamAccess::wrap(open_fd("out"), false, false),
             lg::ConsoleStreamAccess::wrap(open_fd("err"), false, false), lg::ColourEnvironment{true, {}});
         auto file = lg::LogFile::create((dir() / "file").string());
         if (!std::holds_alternative<lg::LogFile>(file)) throw std::runtime_error("cannot create capture file");
-        auto sink = std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(std::get<lg::LogFile>(file)));
+        auto sink = std::make_unique<lg::FileSink>(file_level, std::move(std::get<lg::LogFile>(file)));
         if (lg::install(std::move(console), std::move(sink))) throw std::runtime_error("logger already installed");
     });
 }

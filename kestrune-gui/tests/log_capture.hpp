@@ -3,6 +3,8 @@
 // sink's two streams and the file sink into temporary files the tests read.
 #include <string>
 
+#include "log/level.hpp"
+
 namespace kestrune_test {
 
 struct LogCapture {
@@ -10,25 +12,10 @@ struct LogCapture {
     static std::string console_out();
     static std::string console_err();
     static std::string file();
-    // Installs on first use.
-    static void ensure_installed();
+    // Installs on first use, the console sink taking records up to `console`
+    // and the file sink up to `file`; the first call of a test binary decides.
+    static void ensure_installed(kestrune_gui::log::LevelFilter console = kestrune_gui::log::LevelFilter::Debug,
+                                 kestrune_gui::log::LevelFilter file = kestrune_gui::log::LevelFilter::Info);
 };
 
-// Waits up to `seconds` for `predicate` to become true, polling.
-template <typename P>
-bool eventually(P predicate, double seconds = 10.0);
-
 }  // namespace kestrune_test
-
-#include <chrono>
-#include <thread>
-
-template <typename P>
-bool kestrune_test::eventually(P predicate, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return predicate();
-}

@@ -22,6 +22,8 @@
 
 #include "fake_edge_setup.hpp"
 #include "fake_edge_worker.hpp"
+#include "log_capture.hpp"
+#include "wait.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/channels.hpp"
 #include "worker_thread/run.hpp"
@@ -31,63 +33,27 @@ namespace ch = kestrune_gui::channel;
 namespace lg = kestrune_gui::log;
 namespace kt = kestrune_test;
 using Settings = kestrune_gui::settings::ConnectionSettings;
-using kt::demo_settings, kt::describe, kt::is_started, kt::is_stopped, kt::summary, kt::texts, kt::Worker;
+using kt::count, kt::demo_settings, kt::describe, kt::eventually, kt::is_started, kt::is_stopped, kt::summary, kt::texts,
+    kt::Worker;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The process-wide logger at its most verbose, into files the tests read.
-struct TraceLog {
-    static std::filesystem::path dir() {
-        static const auto d = [] {
-            auto p = std::filesystem::temp_directory_path() / ("kestrune-edgelog-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(p);
-            return p;
-        }();
-        return d;
-    }
-    static void ensure_installed() {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            const auto open_fd = [](const char* name) {
-                return ::open((dir() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            };
-            auto console = std::make_unique<lg::ConsoleSink>(
-                lg::LevelFilter::Trace, lg::ConsoleStreamAccess::wrap(open_fd("out"), false, false),
-                lg::ConsoleStreamAccess::wrap(open_fd("err"), false, false), lg::ColourEnvironment{true, {}});
-            auto file = lg::LogFile::create((dir() / "file").string());
-            ASSERT_TRUE(std::holds_alternative<lg::LogFile>(file));
-            auto sink = std::make_unique<lg::FileSink>(lg::LevelFilter::Trace, std::move(std::get<lg::LogFile>(file)));
-            ASSERT_FALSE(lg::install(std::move(console), std::move(sink)));
-        });
-    }
-    static std::string read(const char* name) {
-        std::ifstream in(dir() / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
-
-// Each test reads its own records after this mark.
+// Each test reads its own records after this mark, from the process-wide
+// logger at its most verbose.
 struct LogMark {
-    static std::size_t size_now(const char* name) {
-        TraceLog::ensure_installed();  // before reading: the install empties the files
-        return TraceLog::read(name).size();
+    // Installed before the first read: the install empties the files.
+    LogMark() {
+        kt::LogCapture::ensure_installed(lg::LevelFilter::Trace, lg::LevelFilter::Trace);
+        out = kt::LogCapture::console_out().size();
+        err = kt::LogCapture::console_err().size();
+        file = kt::LogCapture::file().size();
     }
-    std::size_t out = size_now("out");
-    std::size_t err = size_now("err");
-    std::size_t file = size_now("file");
-    std::string new_out() const { return TraceLog::read("out").substr(out); }
-    std::string new_err() const { return TraceLog::read("err").substr(err); }
-    std::string all() const { return new_out() + new_err() + TraceLog::read("file").substr(file); }
+    std::size_t out, err, file;
+    std::string new_out() const { return kt::LogCapture::console_out().substr(out); }
+    std::string new_err() const { return kt::LogCapture::console_err().substr(err); }
+    std::string all() const { return new_out() + new_err() + kt::LogCapture::file().substr(file); }
 };
-
-std::size_t count(const std::string& text, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++n;
-    return n;
-}
 
 // Whether some record of this level ends with this message (the layout around it is the sinks' business).
 bool has_record(const std::string& log, const std::string& level, const std::string& message) {
@@ -96,16 +62,6 @@ bool has_record(const std::string& log, const std::string& level, const std::str
         if (line.find("[" + level + "]") != std::string::npos && line.ends_with(message)) return true;
     }
     return false;
-}
-
-template <typename P>
-bool eventually(P predicate, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 class EdgeSupervisor : public ::testing::Test {

@@ -26,6 +26,7 @@ if(WIN32)
 else()
   add_executable(kestrune_supervisor_edge_tests
     supervisor_edge_test.cpp
+    log_capture.cpp
     fixtures/fake_edge_setup.cpp
     fixtures/fake_edge_procfs.cpp
   )
