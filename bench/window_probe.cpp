@@ -88,8 +88,6 @@ std::optional<unsigned long> WindowProbe::pixel(unsigned long window, int x, int
     return value;
 }
 
-std::optional<Pixels> WindowProbe::grab(unsigned long window) const { return grab(window, 1 << 15, 1 << 15); }
-
 std::optional<Pixels> WindowProbe::grab(unsigned long window, int width, int height) const {
     if (!display_) return std::nullopt;
     Display* d = as_display(display_);

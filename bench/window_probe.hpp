@@ -37,8 +37,7 @@ public:
     std::optional<unsigned long> wait_shown(const std::string& title, std::chrono::steady_clock::time_point deadline);
     // One pixel of the window; none while the window cannot be read.
     std::optional<unsigned long> pixel(unsigned long window, int x, int y) const;
-    // The window's pixels, or those of the given part of it.
-    std::optional<Pixels> grab(unsigned long window) const;
+    // The pixels of the window's top-left part of this size (less if the window is smaller).
     std::optional<Pixels> grab(unsigned long window, int width, int height) const;
 
 private:

@@ -15,7 +15,6 @@ double milliseconds_since(clock::time_point start) {
     return std::chrono::duration<double, std::milli>(clock::now() - start).count();
 }
 
-bool bright(unsigned long c) { return (c >> 16 & 255) > 128 && (c >> 8 & 255) > 128 && (c & 255) > 128; }
 }  // namespace
 
 WindowSession::WindowSession(const kestrune_test::XvfbSession& x, const WindowProgram& program,
@@ -58,7 +57,7 @@ std::optional<int> WindowSession::button_text_pixels() const {
     if (!b) return std::nullopt;
     int n = 0;
     for (int y = b->top; y <= b->bottom; ++y)
-        for (int x = b->left; x <= b->right; ++x) n += bright(p->at(x, y));
+        for (int x = b->left; x <= b->right; ++x) n += kestrune_test::bright(p->at(x, y));
     return n;
 }
 

@@ -29,13 +29,13 @@ namespace {
 
 using kt::count;
 using kt::eventually;
+using kt::bright;
 using kt::find_button;
 using kt::Pixels;
 using kt::Rect;
 
 std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) { return kt::grab_window(x.display(), window); }
 
-bool bright(unsigned long c) { return (c >> 16 & 255) > 128 && (c >> 8 & 255) > 128 && (c & 255) > 128; }
 
 // Rows of text in the output pane: bands of rows holding light pixels.
 int text_rows(const Pixels& p, int pane_left) {
