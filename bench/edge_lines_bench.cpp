@@ -19,6 +19,7 @@
 #include <thread>
 #include <variant>
 
+#include "fake_edge_setup.hpp"
 #include "options.hpp"
 #include "plain_reader.hpp"
 #include "report.hpp"
@@ -70,12 +71,9 @@ public:
 
     // The edge launched last, from the record the fake writes as it starts.
     std::optional<pid_t> launched_edge() const {
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            const auto name = entry.path().filename().string();
-            if (name.starts_with("fake-edge-") && name.ends_with(".record"))
-                return static_cast<pid_t>(std::stol(name.substr(10)));
-        }
-        return std::nullopt;
+        const auto edges = kestrune_test::launched_edges(dir_);
+        if (edges.empty()) return std::nullopt;
+        return edges.back();
     }
 
 private:

@@ -147,11 +147,8 @@ std::optional<double> close_run(const Setup& s) {
     std::optional<pid_t> edge;
     kt::eventually(
         [&] {
-            for (const auto& entry : fs::directory_iterator(w.dir())) {
-                const auto name = entry.path().filename().string();
-                if (name.starts_with("fake-edge-") && name.ends_with(".record"))
-                    edge = static_cast<pid_t>(std::stol(name.substr(10)));
-            }
+            const auto edges = kt::launched_edges(w.dir());
+            if (!edges.empty()) edge = edges.back();
             return edge.has_value();
         },
         10s, 10ms);

@@ -77,16 +77,8 @@ struct EdgeApp {
         const auto p = grab(x, window);
         return p ? find_button(*p) : std::nullopt;
     }
-    // The pid of each edge launched so far, oldest first.
-    std::vector<pid_t> edges() const {
-        std::vector<pid_t> pids;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            const auto name = entry.path().filename().string();
-            if (name.starts_with("fake-edge-") && name.ends_with(".record"))
-                pids.push_back(static_cast<pid_t>(std::stol(name.substr(10))));
-        }
-        return pids;
-    }
+    // The pid of each edge launched so far.
+    std::vector<pid_t> edges() const { return kt::launched_edges(dir.path()); }
     std::optional<pid_t> wait_new_edge(std::size_t known) const {
         if (!eventually([&] { return edges().size() > known; }, 10s)) return std::nullopt;
         for (pid_t pid : edges()) {
