@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "main_font_fallback.hpp"
 #include "main_font_file.hpp"
+#include "main_window_fonts.hpp"
 #include "window_test_harness.hpp"
 
 namespace {
@@ -128,6 +130,26 @@ TEST(WindowFontsDeathTest, NoInstalledFontsFallsBackToTheBuiltInFont) {
             std::exit(builtin && shown.size() == 2 && shown[1] == "? fetching version failed" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// When the runner rebuilds the atlas: at once for a new content scale; for
+// characters the text asked for, only once the last build is old enough, so
+// that a stream of new text does not rebuild it every frame.
+TEST(WindowFonts, RebuildsForANewScaleAtOnceAndForNewCharactersAfterAPause) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    kg::WindowFonts fonts;
+    const auto t0 = std::chrono::steady_clock::now();
+    fonts.build(io, 1.0f, t0);
+    const auto wait = kg::WindowFonts::min_rebuild_interval;
+    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + 10 * wait));  // nothing new
+    EXPECT_TRUE(fonts.needs_build(2.0f, t0));
+    fonts.requests().note("\xD4\xB1", *io.Fonts->Fonts[0]);  // U+0531, not among the start-up ranges
+    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + wait / 2));
+    EXPECT_TRUE(fonts.needs_build(1.0f, t0 + wait));
+    fonts.build(io, 1.0f, t0 + wait);
+    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + 10 * wait));  // asked for once, built once
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace
