@@ -3,8 +3,8 @@
 // draws one window over the whole viewport with one label.
 #include <imgui.h>
 
-#include "main_frame.hpp"
-#include "main_runner.hpp"
+#include "main/frame.hpp"
+#include "main/runner.hpp"
 
 int main() {
     const kestrune_gui::WindowSystem window_system;

@@ -1,3 +1,3 @@
-#include "main_startup.hpp"
+#include "main/startup.hpp"
 
 int main() { return kestrune_gui::run_app(); }

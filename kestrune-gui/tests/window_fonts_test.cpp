@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main_font_fallback.hpp"
-#include "main_font_file.hpp"
-#include "main_window_fonts.hpp"
+#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/font_file.hpp"
+#include "main/fonts/window_fonts.hpp"
 #include "window_test_harness.hpp"
 
 namespace {

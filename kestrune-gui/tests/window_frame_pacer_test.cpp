@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "main_frame_pacer.hpp"
+#include "main/frame_pacer.hpp"
 
 namespace {
 

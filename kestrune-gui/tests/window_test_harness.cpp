@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "main_frame.hpp"
+#include "main/frame.hpp"
 
 namespace kestrune_test {
 

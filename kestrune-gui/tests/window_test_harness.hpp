@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "main_gui.hpp"
-#include "main_item_hooks.hpp"
-#include "main_window_fonts.hpp"
+#include "main/gui.hpp"
+#include "main/item_hooks.hpp"
+#include "main/fonts/window_fonts.hpp"
 #include "worker_thread/channels.hpp"
 
 namespace kestrune_test {

@@ -12,7 +12,7 @@ add_executable(kestrune_window_tests
   window_frame_pacer_test.cpp
   window_test_harness.cpp
   log_capture.cpp
-  ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main_fonts_linux.cpp
+  ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main/fonts/fonts_linux.cpp
 )
 target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_build_config GTest::gtest_main
                       kestrune_warnings)

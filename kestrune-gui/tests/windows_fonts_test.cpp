@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "main_fonts.hpp"
+#include "main/fonts/fonts.hpp"
 
 namespace {
 

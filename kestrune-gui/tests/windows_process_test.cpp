@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "main_process.hpp"
+#include "main/process.hpp"
 
 namespace {
 

@@ -1,21 +1,21 @@
 # Extra sources and settings of the window (state, drawing, fonts).
 target_sources(kestrune_window PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/main_button.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_glyphs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_font_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_window_fonts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_frame_pacer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fonts/glyphs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fonts/font_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fonts/window_fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_pacer.cpp
 )
 # Installed fonts are found by what they can show: fontconfig on Linux, the
 # system's Fonts folder on Windows.
 if(WIN32)
-  target_sources(kestrune_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_font_fallback_windows.cpp)
+  target_sources(kestrune_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fonts/font_fallback_windows.cpp)
 else()
-  target_sources(kestrune_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_font_fallback_linux.cpp)
+  target_sources(kestrune_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fonts/font_fallback_linux.cpp)
   target_link_libraries(kestrune_window PUBLIC PkgConfig::FONTCONFIG)
 endif()
 
 # ImGui's item hooks, off unless a test turns them on for its context: tests
 # see every item's rectangle and label through them.
 target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
-target_sources(imgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_item_hooks.cpp)
+target_sources(imgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/item_hooks.cpp)

@@ -1,4 +1,4 @@
-#include "main_font_file.hpp"
+#include "main/fonts/font_file.hpp"
 
 #include <cstdint>
 #include <cstdio>

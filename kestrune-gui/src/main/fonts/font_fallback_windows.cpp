@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "main_font_fallback.hpp"
-#include "main_font_file.hpp"
+#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/font_file.hpp"
 
 namespace kestrune_gui {
 

@@ -1,4 +1,4 @@
-#include "main_glyphs.hpp"
+#include "main/fonts/glyphs.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

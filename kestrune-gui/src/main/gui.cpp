@@ -1,8 +1,8 @@
-#include "main_gui.hpp"
+#include "main/gui.hpp"
 
 #include "log/logger.hpp"
-#include "main_draw.hpp"
-#include "main_log_target.hpp"
+#include "main/draw.hpp"
+#include "main/log_target.hpp"
 
 namespace kestrune_gui {
 

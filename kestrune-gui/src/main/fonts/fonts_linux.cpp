@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "main_font_fallback.hpp"
-#include "main_font_file.hpp"
-#include "main_font_ranges.hpp"
-#include "main_fonts.hpp"
+#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/font_file.hpp"
+#include "main/fonts/font_ranges.hpp"
+#include "main/fonts/fonts.hpp"
 
 namespace kestrune_gui {
 

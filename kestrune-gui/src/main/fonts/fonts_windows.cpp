@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "main_font_file.hpp"
-#include "main_font_ranges.hpp"
-#include "main_fonts.hpp"
+#include "main/fonts/font_file.hpp"
+#include "main/fonts/font_ranges.hpp"
+#include "main/fonts/fonts.hpp"
 
 namespace kestrune_gui {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "main_font_face.hpp"
+#include "main/fonts/font_face.hpp"
 
 namespace kestrune_gui {
 

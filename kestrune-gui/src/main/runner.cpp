@@ -1,4 +1,4 @@
-#include "main_runner.hpp"
+#include "main/runner.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "main_frame.hpp"
-#include "main_frame_pacer.hpp"
-#include "main_gui.hpp"
-#include "main_window_fonts.hpp"
+#include "main/frame.hpp"
+#include "main/frame_pacer.hpp"
+#include "main/gui.hpp"
+#include "main/fonts/window_fonts.hpp"
 
 namespace kestrune_gui {
 

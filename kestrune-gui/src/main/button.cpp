@@ -1,4 +1,4 @@
-#include "main_button.hpp"
+#include "main/button.hpp"
 
 #define IMGUI_DEFINE_MATH_OPERATORS
 

@@ -1,4 +1,4 @@
-#include "main_draw.hpp"
+#include "main/draw.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "build_config.hpp"
-#include "main_button.hpp"
-#include "main_frame.hpp"
-#include "main_glyphs.hpp"
-#include "main_gui.hpp"
+#include "main/button.hpp"
+#include "main/frame.hpp"
+#include "main/fonts/glyphs.hpp"
+#include "main/gui.hpp"
 
 namespace kestrune_gui {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main_font_fallback.hpp"
+#include "main/fonts/font_fallback.hpp"
 
 namespace kestrune_gui {
 

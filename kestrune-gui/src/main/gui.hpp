@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "main_draw.hpp"
-#include "main_frame.hpp"
+#include "main/draw.hpp"
+#include "main/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
 #include "worker_thread/channels.hpp"

@@ -1,4 +1,4 @@
-#include "main_item_hooks.hpp"
+#include "item_hooks.hpp"
 
 namespace kestrune_gui {
 

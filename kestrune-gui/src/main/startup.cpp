@@ -1,4 +1,4 @@
-#include "main_startup.hpp"
+#include "main/startup.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include "log/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
-#include "main_gui.hpp"
-#include "main_log_target.hpp"
-#include "main_process.hpp"
-#include "main_runner.hpp"
+#include "main/gui.hpp"
+#include "main/log_target.hpp"
+#include "main/process.hpp"
+#include "main/runner.hpp"
 #include "settings/connection_settings.hpp"
 #include "worker_thread/run.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "main_glyphs.hpp"
+#include "main/fonts/glyphs.hpp"
 
 namespace kestrune_gui {
 

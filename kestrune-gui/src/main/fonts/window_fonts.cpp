@@ -1,13 +1,13 @@
-#include "main_window_fonts.hpp"
+#include "main/fonts/window_fonts.hpp"
 
 #include <map>
 #include <optional>
 
 #include "log/logger.hpp"
-#include "main_font_fallback.hpp"
-#include "main_font_file.hpp"
-#include "main_fonts.hpp"
-#include "main_log_target.hpp"
+#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/font_file.hpp"
+#include "main/fonts/fonts.hpp"
+#include "main/log_target.hpp"
 
 namespace kestrune_gui {
 

@@ -1,4 +1,4 @@
-#include "main_frame_pacer.hpp"
+#include "main/frame_pacer.hpp"
 
 #include <thread>
 

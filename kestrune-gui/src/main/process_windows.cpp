@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "main_process.hpp"
+#include "main/process.hpp"
 
 namespace kestrune_gui {
 

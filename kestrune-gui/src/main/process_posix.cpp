@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "main_process.hpp"
+#include "main/process.hpp"
 
 namespace kestrune_gui {
 
