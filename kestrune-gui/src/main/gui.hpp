@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/draw.hpp"
+#include "main/panel_memory.hpp"
 #include "main/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
