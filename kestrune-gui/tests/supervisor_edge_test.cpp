@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "wait.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/channels.hpp"
+#include "worker_thread/edge_process.hpp"
 #include "worker_thread/run.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
@@ -388,24 +391,147 @@ TEST_F(EdgeSupervisor, EdgeThatClosesItsOutputStillRuns) {
     EXPECT_EQ(count(mark.new_out(), "n2n already running\n"), 2u);
 }
 
-// Killed, Kestrune cannot clean up: the kernel takes the edge down with it.
+// The pid the fake edge wrote into this file, once it is there.
+std::optional<pid_t> pid_in(const kt::FakeEdgeDir& dir, const std::string& name) {
+    pid_t pid = 0;
+    const bool written = eventually([&] {
+        std::ifstream in(dir.path() / name);
+        return static_cast<bool>(in >> pid);
+    });
+    return written ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// Ends a process a failed test left behind.
+void leave_none(pid_t pid) {
+    if (kt::process_running(pid)) ::kill(pid, SIGKILL);
+}
+
+struct EdgeVariant {
+    const char* name;
+    const char* script;      // before "hang"
+    bool file_capabilities;  // ./edge carries cap_net_admin+ep, as a real edge may
+    bool needs_root;
+};
+
+// The real edge changes its credentials after start, and may be a file with
+// capabilities: either clears a parent-death signal. However Kestrune ends,
+// the edge and what it started still go with it.
+const EdgeVariant edge_variants[] = {
+    {"plain", "leave-child kid.pid\n", false, false},
+    {"drops its privileges", "leave-child kid.pid\ndrop-privileges\n", false, true},
+    {"file with capabilities", "leave-child kid.pid\n", true, true},
+};
+
+bool give_file_capabilities(const kt::FakeEdgeDir& dir) {
+    const std::string command = "setcap cap_net_admin+ep '" + (dir.path() / "edge").string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
-        auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
-        std::thread worker(wt::run, std::move(from_window), std::move(to_window));
-        (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
-        for (;;) ::pause();
+    for (const auto& variant : edge_variants) {
+        SCOPED_TRACE(variant.name);
+        if (variant.needs_root && ::getuid() != 0) {
+            std::cout << "skipped \"" << variant.name << "\": needs root\n";
+            continue;
+        }
+        if (variant.file_capabilities) {
+            ASSERT_TRUE(give_file_capabilities(dir)) << "setcap (libcap2-bin) and root";
+        }
+        std::filesystem::remove(dir.path() / "kid.pid");
+        dir.script(std::string(variant.script) + "hang\n");
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
+            auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
+            std::thread worker(wt::run, std::move(from_window), std::move(to_window));
+            (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
+            for (;;) ::pause();
+        }
+        const auto record = dir.take_record();
+        ASSERT_TRUE(record);
+        const auto kid = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(kid);
+        EXPECT_TRUE(kt::process_running(record->pid));
+        std::this_thread::sleep_for(100ms);  // past the drop of privileges
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }, 1s));
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }, 1s));
+        leave_none(record->pid);
+        leave_none(*kid);
+        dir.install_edge();  // without capabilities again
     }
-    const auto record = dir.take_record();
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(kt::process_running(record->pid));
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
-    EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }, 1s));
-    if (kt::process_running(record->pid)) ::kill(record->pid, SIGKILL);  // leave no orphan behind a failure
+}
+
+// Stop and the edge's own end take down what the edge started; one that left
+// the edge's process group still holding the output cannot hold back N2NStopped.
+TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
+    struct Case {
+        const char* script;
+        bool stop;
+        bool left_behind_survives;  // it made a session of its own
+    };
+    const Case cases[] = {
+        {"out hi\\n\nleave-child kid.pid\nhang\n", true, false},
+        {"out hi\\n\nleave-child kid.pid\nexit 0\n", false, false},
+        {"out hi\\n\nleave-daemon kid.pid\nhang\n", true, true},
+        {"out hi\\n\nleave-daemon kid.pid\nexit 0\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove(dir.path() / "kid.pid");
+        dir.script(c.script);
+        Worker w;
+        w.start();
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        EXPECT_EQ(describe(*w.next()), "OutputLine(hi)");
+        const auto kid = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(kid);
+        if (c.stop) w.stop();
+        // Within the kill and the bounded drain of the pipe, not the 60 s the child sleeps.
+        const auto stopped = w.next(3s);
+        EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
+        if (c.left_behind_survives) {
+            EXPECT_TRUE(kt::process_running(*kid));
+        } else {
+            EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }, 1s));
+        }
+        leave_none(*kid);
+        EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));
+    }
+}
+
+// Run by an ordinary user the edge cannot drop to "nobody": it gets the user's
+// own ids. As root nothing is added.
+TEST(EdgeArguments, AnOrdinaryUserGivesTheEdgeItsOwnIds) {
+    if (::getuid() != 0) {
+        EXPECT_EQ(wt::platform_edge_arguments(),
+                  (std::vector<std::string>{"-f", "-u", std::to_string(::getuid()), "-g", std::to_string(::getgid())}));
+        return;
+    }
+    EXPECT_EQ(wt::platform_edge_arguments(), (std::vector<std::string>{"-f"}));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgid(65533) != 0 || ::setuid(65532) != 0) ::_exit(1);
+        std::string joined;
+        for (const auto& a : wt::platform_edge_arguments()) joined += a + " ";
+        [[maybe_unused]] auto n = ::write(fds[1], joined.data(), joined.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, "-f -u 65532 -g 65533 ");
 }
 
 // A flood of output neither stalls the commands nor grows memory.

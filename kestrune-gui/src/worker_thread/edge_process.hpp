@@ -2,7 +2,8 @@
 // The edge as a child process: launched as exactly `./edge` (`.\edge` on
 // Windows) from the working directory, its standard output on a pipe that the
 // worker's io_context reads, standard input and error inherited, nothing else
-// handed down. Destroying the object while the edge runs kills it and reaps it.
+// handed down. Whatever the edge starts is ended with it. Destroying the
+// object while the edge runs ends it, waiting a bounded time at most.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
@@ -63,6 +64,14 @@ public:
     // operation_aborted after cancel_wait, or with the wait's error.
     boost::asio::awaitable<boost::system::error_code> wait_exit();
     void cancel_wait();
+    // The edge has exited and been reaped.
+    bool exited() const;
+
+    // Has the edge, and everything it started, killed; returns at once, the
+    // end is seen through wait_exit.
+    void terminate();
+    // The last resort when terminate has not ended it in time.
+    void force_end();
 
 private:
     struct Impl;

@@ -159,10 +159,11 @@ private:
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, Handle job_handle)
         : job(std::move(job_handle)), process(executor), output(executor) {}
+    // Only when the worker ends with the edge still held: a bounded wait.
     ~Impl() {
         if (!exited && process.is_open()) {
-            ::TerminateProcess(process.native_handle(), 1);
-            ::WaitForSingleObject(process.native_handle(), 5000);
+            ::TerminateJobObject(job.get(), 1);
+            ::WaitForSingleObject(process.native_handle(), 1000);
         }
     }
     Handle job;  // kill-on-close: the edge goes when this handle does, at the latest
@@ -255,6 +256,15 @@ boost::asio::awaitable<boost::system::error_code> EdgeProcess::wait_exit() {
 void EdgeProcess::cancel_wait() {
     boost::system::error_code ignored;
     impl_->process.cancel(ignored);
+}
+
+bool EdgeProcess::exited() const { return impl_->exited; }
+
+// The job holds the edge and everything it started.
+void EdgeProcess::terminate() { ::TerminateJobObject(impl_->job.get(), 1); }
+
+void EdgeProcess::force_end() {
+    if (impl_->process.is_open()) ::TerminateProcess(impl_->process.native_handle(), 1);
 }
 
 }  // namespace kestrune_gui::worker_thread

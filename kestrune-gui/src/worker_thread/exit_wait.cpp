@@ -4,7 +4,10 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
 
 namespace kestrune_gui::worker_thread {
 
@@ -23,6 +26,20 @@ struct ExitWaitState {
 
 namespace {
 
+// How long a stopped edge gets to be gone before the next, harder, step.
+constexpr auto stop_step_wait = std::chrono::seconds(2);
+
+// Waits for the edge's exit for at most `bound`; true when it has exited.
+boost::asio::awaitable<bool> exited_within(EdgeProcess& process, std::chrono::steady_clock::duration bound) {
+    boost::asio::steady_timer deadline(co_await boost::asio::this_coro::executor, bound);
+    deadline.async_wait([&process](boost::system::error_code ec) {
+        if (!ec) process.cancel_wait();
+    });
+    (void)co_await process.wait_exit();
+    deadline.cancel();
+    co_return process.exited();
+}
+
 boost::asio::awaitable<void> exit_wait(EdgeProcess process, std::shared_ptr<detail::ExitWaitState> state) {
     if (!state->cancel_requested) {
         struct Waiting {
@@ -33,7 +50,15 @@ boost::asio::awaitable<void> exit_wait(EdgeProcess process, std::shared_ptr<deta
         // The exit status and a failed wait alike are of no interest.
         (void)co_await process.wait_exit();
     }
-    // Kills the edge if it still runs (cancelled, or the wait failed).
+    // Cancelled (or the wait failed): the edge and what it started are ended,
+    // and the task waits for that without blocking the worker.
+    if (!process.exited()) {
+        process.terminate();
+        if (!co_await exited_within(process, stop_step_wait)) {
+            process.force_end();
+            (void)co_await exited_within(process, stop_step_wait);
+        }
+    }
     { EdgeProcess gone = std::move(process); }
     state->finished = true;
     state->finished_signal.cancel();

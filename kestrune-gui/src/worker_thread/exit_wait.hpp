@@ -1,6 +1,7 @@
 #pragma once
-// The exit-wait task: owns the edge process until the edge has exited or the
-// task is cancelled, then destroys it (killing a running edge). Its handle
+// The exit-wait task: owns the edge process until the edge has exited. When
+// cancelled it has the edge (and what the edge started) ended and waits, a
+// bounded time and without blocking the worker, until it is gone. Its handle
 // and the output pump share its state, so either may outlive the other and
 // both may go with the io_context in any order.
 #include <boost/asio/any_io_executor.hpp>

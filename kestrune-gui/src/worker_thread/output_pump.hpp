@@ -1,6 +1,8 @@
 #pragma once
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
+
 #include "worker_thread/channels.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/exit_wait.hpp"
@@ -12,10 +14,15 @@ namespace kestrune_gui::worker_thread {
 // which go to the window as one batch.
 inline constexpr std::size_t output_read_buffer_size = 65536;
 
+// Once the edge has been reaped, how long the pipe is still read: long enough
+// for what the edge wrote last, short enough that a process it left behind
+// holding the pipe cannot hold back N2NStopped.
+inline constexpr std::chrono::milliseconds output_drain_time{250};
+
 // Forwards each line of the edge's output, in order, to the trace log and to
 // the window (text that is not valid UTF-8 repaired). When the output ends
-// (or reading it fails) and the edge has exited, logs "no more lines from n2n"
-// and sends one N2NStopped. Owns the pipe and its sender; ends by itself.
+// (or reading it fails, or the drain time after the edge's end is over) and
+// the edge has exited, logs "no more lines from n2n" and sends one N2NStopped. Owns the pipe and its sender; ends by itself.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end);
 
 }  // namespace kestrune_gui::worker_thread
