@@ -56,11 +56,11 @@ struct EdgeApp {
     std::optional<kt::AppProcess> app;
     unsigned long window = 0;
 
-    void launch() {
+    void launch(const std::string& script = "out first line from the edge\\n\nout second line\\n\n"
+                                            "out third line\\n\nhang\n") {
         ASSERT_TRUE(x.ok());
         std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
-        std::ofstream(dir.path() / "fake-edge.script")
-            << "out first line from the edge\\n\nout second line\\n\nout third line\\n\nhang\n";
+        std::ofstream(dir.path() / "fake-edge.script") << script;
         app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
                                    {},
                                    dir.path(),
@@ -133,18 +133,52 @@ TEST(RealWindowEdge, StartShowsTheLinesStopEndsTheEdgeClosingLeavesNone) {
     EXPECT_EQ(kt::read_file(e.dir.path() / "kestrune.log").find("wndkeyxyz"), std::string::npos);
 }
 
-TEST(RealWindowEdge, KilledProgramLeavesNoEdge) {
-    EdgeApp e;
-    ASSERT_NO_FATAL_FAILURE(e.launch());
-    std::optional<Rect> start;
-    ASSERT_TRUE(eventually([&] { return (start = e.button()).has_value(); }, 10s));
-    ASSERT_TRUE(e.x.click(e.window, start->centre_x(), start->centre_y()));
-    const auto edge = e.wait_new_edge(0);
-    ASSERT_TRUE(edge);
-    e.app->kill(SIGKILL);
-    EXPECT_EQ(e.app->wait_exit(5s), -SIGKILL);
-    EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge); }, 1s));
-    if (kt::process_running(*edge)) ::kill(*edge, SIGKILL);
+struct Ending {
+    const char* name;
+    std::function<void(EdgeApp&)> end;
+    int status;  // the exit status, or -signal
+    bool clean;  // closed as by the close button: the log is complete
+};
+
+// However the program ends, the edge (here one that drops its privileges, as
+// the real edge does, and leaves a child behind) goes with it within a second;
+// every ending that can be caught closes the window as its close button does.
+TEST(RealWindowEdge, EveryEndingLeavesNoEdge) {
+    const auto signal = [](int s) { return [s](EdgeApp& e) { e.app->kill(s); }; };
+    const Ending endings[] = {
+        {"window closed", [](EdgeApp& e) { e.x.send_close(e.window); }, 0, true},
+        {"SIGTERM", signal(SIGTERM), 0, true},
+        {"SIGINT", signal(SIGINT), 0, true},
+        {"SIGHUP", signal(SIGHUP), 0, true},
+        {"X server gone", [](EdgeApp& e) { e.x.stop(); }, 0, true},
+        {"SIGKILL", signal(SIGKILL), -SIGKILL, false},
+        {"SIGSEGV", signal(SIGSEGV), -SIGSEGV, false},
+        {"abort", signal(SIGABRT), -SIGABRT, false},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        EdgeApp e;
+        ASSERT_NO_FATAL_FAILURE(e.launch("out hello\\n\nleave-child kid.pid\ndrop-privileges\nhang\n"));
+        std::optional<Rect> start;
+        ASSERT_TRUE(eventually([&] { return (start = e.button()).has_value(); }, 10s));
+        ASSERT_TRUE(e.x.click(e.window, start->centre_x(), start->centre_y()));
+        const auto edge = e.wait_new_edge(0);
+        ASSERT_TRUE(edge);
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(e.dir.path() / "kid.pid"); }));
+        std::this_thread::sleep_for(200ms);  // past the drop of privileges
+        pid_t kid = 0;
+        std::ifstream(e.dir.path() / "kid.pid") >> kid;
+
+        ending.end(e);
+        EXPECT_EQ(e.app->wait_exit(10s), ending.status) << e.app->stderr_text();
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge) && !kt::process_running(kid); }, 1s));
+        const auto log = kt::read_file(e.dir.path() / "kestrune.log");
+        EXPECT_EQ(count(log, "Shutting down"), ending.clean ? 1u : 0u) << log;
+        EXPECT_EQ(count(log, "worker thread closed"), ending.clean ? 1u : 0u) << log;
+        for (pid_t left : {*edge, kid}) {
+            if (kt::process_running(left)) ::kill(left, SIGKILL);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "main/gui.hpp"
 
+#include <utility>
+
 #include "log/logger.hpp"
 #include "main/draw.hpp"
 #include "main/log_target.hpp"
@@ -60,6 +62,7 @@ void KestruneGui::click_stop() {
 }
 
 void KestruneGui::on_exit() {
+    if (std::exchange(exit_started, true)) return;  // the session's end may come after a close
     LOG_INFO(log_target, "Shutting down");
     (void)to_worker.send(ToWorker::Shutdown{});
 }

@@ -36,7 +36,7 @@ struct KestruneGui {
     // Per frame: take at most one report, draw, ask for the next frame.
     void update(Frame& frame);
 
-    // Once, after the window's event loop has ended.
+    // After the window's event loop has ended; only the first call counts.
     void on_exit();
 
     // The state changes behind update, apart from any drawing.
@@ -52,6 +52,7 @@ struct KestruneGui {
 
     // Set once the report channel has closed (the worker ended on a fault).
     bool reports_closed = false;
+    bool exit_started = false;
     // Panel sizes the user has set, kept by the drawing.
     PanelMemory panels;
 };

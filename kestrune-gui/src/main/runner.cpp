@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "main/close_signals.hpp"
 #include "main/frame.hpp"
 #include "main/frame_pacer.hpp"
 #include "main/gui.hpp"
+#include "main/session_end.hpp"
 #include "main/fonts/window_fonts.hpp"
 
 namespace kestrune_gui {
@@ -97,6 +99,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     if (!window) return "failed to create the window: " + glfw_error();
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
+    if (app.on_session_end) watch_session_end(window.get(), app.on_session_end);
     {
         ImGuiSession imgui(window.get());
         if (!imgui.gl_ok) return std::string("failed to create the drawing context");
@@ -107,7 +110,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         release_font_data();
         FramePacer pacer(refresh_rate());
         Frame frame{.repaint_requested = true};
-        while (!glfwWindowShouldClose(window.get())) {
+        while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
             if (frame.repaint_requested)
                 glfwPollEvents();
             else
@@ -142,11 +145,13 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     return std::nullopt;
 }
 
-std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui) {
+std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui,
+                                      std::function<void()> on_session_end) {
     return run_window(system, WindowApp{
         .title = std::string(gui.name()),
         .update = [&gui](Frame& frame) { gui.update(frame); },
         .on_exit = [&gui] { gui.on_exit(); },
+        .on_session_end = std::move(on_session_end),
     });
 }
 

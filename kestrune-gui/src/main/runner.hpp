@@ -33,15 +33,19 @@ struct WindowApp {
     std::string title;
     std::function<void(Frame&)> update;
     std::function<void()> on_exit;
+    // When set: the window system ends the session (see watch_session_end).
+    std::function<void()> on_session_end;
 };
 
 // Opens a window titled app.title with ImGui on OpenGL 3, runs frames on this
-// thread until the window is closed, calls app.on_exit() and releases the
+// thread until the window is closed (or a close signal arrives, see
+// close_signals.hpp), calls app.on_exit() and releases the
 // window. Returns the reason when the window or its drawing context cannot be
 // created (on_exit is not called then).
 std::optional<std::string> run_window(const WindowSystem& system, const WindowApp& app);
 
 // run_window for the main window, titled with gui.name().
-std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui);
+std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui,
+                                      std::function<void()> on_session_end);
 
 }  // namespace kestrune_gui

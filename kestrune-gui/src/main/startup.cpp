@@ -12,6 +12,7 @@
 #include "log/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
+#include "main/close_signals.hpp"
 #include "main/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
@@ -38,6 +39,7 @@ int fail(const std::string& description) {
 
 int run_app() {
     prepare_process();
+    catch_close_signals();
 
     auto console = std::make_unique<log::ConsoleSink>(
         log::LevelFilter::Debug, log::ConsoleStream::open(log::StandardStream::Output),
@@ -70,7 +72,14 @@ int run_app() {
 
     LOG_INFO(log_target, "Starting app");
 
-    if (auto error = run_native(window_system, gui)) {
+    // The window system going away takes the same road as a close, from
+    // inside the toolkit, and ends the process there.
+    const auto end_of_session = [&gui] {
+        gui.on_exit();
+        (void)gui.wait_for_worker(worker_shutdown_wait);
+        end_process_now(exit_status_ok);
+    };
+    if (auto error = run_native(window_system, gui, end_of_session)) {
         // No window: the worker is still told to end, so that no thread is left.
         (void)gui.to_worker.send(worker_thread::ToWorker::Shutdown{});
         const bool finished = gui.wait_for_worker(worker_shutdown_wait);

@@ -1,0 +1,10 @@
+#include "main/close_signals.hpp"
+
+namespace kestrune_gui {
+
+// The end of the user's session reaches the window instead (session_end_windows.cpp).
+void catch_close_signals() {}
+
+bool close_signal_received() { return false; }
+
+}  // namespace kestrune_gui
