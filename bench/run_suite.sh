@@ -2,16 +2,17 @@
 # Runs every benchmark and prints one table: each figure for Kestrune, for its
 # reference, their ratio and the goal. Progress and single runs go to stderr.
 #   bench/run_suite.sh --app KESTRUNE_TEST_APP --bare BARE_WINDOW --fake-edge FAKE_EDGE
-#                      --bin-dir DIR_OF_BENCH_PROGRAMS [--smoke]
+#                      --bin-dir DIR_OF_BENCH_PROGRAMS [--n2n-dir REAL_N2N_DIR] [--smoke]
 # --smoke: tiny sizes, one run each; shows that every benchmark works, measures nothing.
 set -uo pipefail
-app="" bare="" fake_edge="" bin="" smoke=0
+app="" bare="" fake_edge="" bin="" n2n="" smoke=0
 while (($#)); do
   case "$1" in
     --app) app="$2"; shift 2 ;;
     --bare) bare="$2"; shift 2 ;;
     --fake-edge) fake_edge="$2"; shift 2 ;;
     --bin-dir) bin="$2"; shift 2 ;;
+    --n2n-dir) n2n="$2"; shift 2 ;;
     --smoke) smoke=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -24,12 +25,14 @@ if ((smoke)); then
                --close-runs 1)
   lines_args=(--lines 10000 --runs 1)
   cycle_args=(--cycles 20 --warmup 20)
+  real_edge_args=(--runs 1)
 else
   mode="medians: first frame of 31 runs, memory under a flood of 3, the rest of 7; runs alternating"
   window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
                --memory-runs 3 --close-runs 7)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 20)
+  real_edge_args=(--runs 7)
 fi
 
 rows=$(mktemp)
@@ -43,6 +46,7 @@ run() {
 run "$bin/kestrune_bench_window" --kestrune "$app" --bare "$bare" --fake-edge "$fake_edge" "${window_args[@]}"
 run "$bin/kestrune_bench_edge_lines" --fake-edge "$fake_edge" "${lines_args[@]}"
 run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
+run "$bin/kestrune_bench_real_edge" --app "$app" --n2n-dir "${n2n:-/nonexistent}" "${real_edge_args[@]}"
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo

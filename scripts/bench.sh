@@ -10,6 +10,10 @@ cd "$here"
 bash scripts/install-deps.sh >&2
 # DEMO KEY: the benchmarks never use the built-in key; a placeholder lets the build configure.
 export KESTRUNE_KEY="${KESTRUNE_KEY:-demokeyxx}"
+# The real n2n for the real-edge row, when ../shared/peers is there.
+if [[ -x "$here/../shared/peers/build-n2n.sh" ]]; then
+  bash "$here/../shared/peers/build-n2n.sh" linux "$here/build/n2n/linux" >&2
+fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target bench_programs >&2
 mapfile -t programs < build/bench/bench/suite-programs

@@ -12,6 +12,14 @@ jobs="$(nproc)"
 
 step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
+# The real n2n edge and supernode, for the tests that run them: built from
+# ../shared/peers when it is there (the tests skip, saying why, when not).
+peers="$here/../shared/peers"
+if [[ -x "$peers/build-n2n.sh" ]]; then
+  step "real n2n (Linux)"
+  bash "$peers/build-n2n.sh" linux "$here/build/n2n/linux"
+fi
+
 step "Linux build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"

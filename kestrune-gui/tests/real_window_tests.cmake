@@ -7,6 +7,8 @@ if(NOT WIN32)
     fixtures/xvfb_session.cpp
     fixtures/window_pixels.cpp
     fixtures/x11_window_title.cpp
+    fixtures/screen_text.cpp
+    fixtures/net_namespace.cpp
   )
   target_include_directories(kestrune_test_fixtures PUBLIC fixtures)
   target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
@@ -21,4 +23,15 @@ if(NOT WIN32)
     SOURCES startup_test.cpp real_window_test.cpp
     DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
     DEPENDS kestrune)
+endif()
+
+# The real n2n (edge and supernode), built by scripts/test.sh from
+# ../shared/peers into this folder; the tests skip, saying why, without it.
+if(NOT WIN32)
+  set(KESTRUNE_N2N_DIR "${PROJECT_SOURCE_DIR}/build/n2n/linux" CACHE PATH "Where the real n2n edge and supernode are")
+  # The edge may confirm its registration only at its next one (20 s), and OCR is slow on a busy machine.
+  kestrune_add_app_tests(kestrune_real_edge_tests
+    SOURCES real_edge_test.cpp
+    TIMEOUT 300
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "app_process.hpp"
+#include "screen_text.hpp"
 #include "tls_server.hpp"
 #include "xvfb_session.hpp"
 
@@ -21,17 +21,6 @@ using namespace std::chrono_literals;
 using Server = kt::TlsServer;
 
 namespace {
-
-// The window's text as OCR reads it from a screenshot.
-std::string read_text(const fs::path& png, const fs::path& work) {
-    const auto prepared = work / "ocr.png";
-    const auto text = work / "ocr";
-    const std::string command = "convert '" + png.string() + "' -resize 300% -colorspace Gray -negate '" +
-                                prepared.string() + "' && tesseract '" + prepared.string() + "' '" + text.string() +
-                                "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return {};
-    return kt::read_file(text.string() + ".txt");
-}
 
 struct Window {
     // Wider than the window, so that the row's right end is on the screen.
@@ -68,7 +57,7 @@ struct Window {
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         do {
             std::this_thread::sleep_for(300ms);
-            if (x.screenshot(*id, png)) text = read_text(png, dir.path());
+            if (x.screenshot(*id, png)) text = kt::read_text(png, dir.path());
         } while (text.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline);
         return text;
     }
