@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app_process.hpp"
 #include "screen_text.hpp"
@@ -81,6 +82,31 @@ TEST(RealWindowUpdate, ShowsTheServedVersion) {
         EXPECT_NE(text.find("new version: 4.7.1"), std::string::npos) << text;
         EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
         EXPECT_EQ(server.request_heads().size(), 1u);
+        w.close_and_expect_clean_exit();
+    }
+}
+
+// Other members of the document, with escapes in their strings, never reach
+// the window: it shows the version and nothing else.
+TEST(RealWindowUpdate, ShowsOnlyTheVersionOfADocumentWithOtherStrings) {
+    struct Case {
+        std::string body, shown, artifact;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {R"({"version":"1.2.0","url":"https:\/\/kestrune.net\/dl"})", "new version: 1.2.0", "update-with-url.png",
+         {"https", "kestrune.net", "/dl"}},
+        {R"({"notes":"fix\nmore","version":"2.4.0"})", "new version: 2.4.0", "update-with-notes.png", {"fix", "more"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Server server({Server::Certificate::Localhost, Server::Reply{200, c.body}});
+        Window w(server.url());
+        ASSERT_TRUE(w.x.ok());
+        ASSERT_TRUE(w.id) << w.app->stderr_text();
+        const auto text = w.wait_for_text(c.shown, c.artifact);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        for (const auto& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in " << text;
         w.close_and_expect_clean_exit();
     }
 }

@@ -28,6 +28,18 @@ TEST(VersionDocument, ReadsAsATable) {
         {R"({"version":"  1.0 beta "})", "  1.0 beta "},
         {R"(["4.5"])", "4.5"},
         {" [ \"x\" ] ", "x"},
+        {R"(["a\nb\u00e9"])", "a\nb\u00e9"},
+        // Other members' strings with escapes stay out of the version: before
+        // it, after it, nested, and with \u escapes.
+        {R"({"version":"1.2.0","url":"https:\/\/kestrune.net\/dl"})", "1.2.0"},
+        {R"({"notes":"fix\nmore","version":"2.4.0"})", "2.4.0"},
+        {R"({"a":"x\ty","version":"3","b":"\"q\"\\"})", "3"},
+        {R"({"n":"\\","version":"1\u002e0","m":"\/"})", "1.0"},
+        {R"({"versio\u006e":"1\u002e2","versio":"\n"})", "1.2"},
+        {R"({"meta":{"note":"a\nb","list":["\u00e9","x\/y",{"k":"\"v\""}]},"version":"5"})", "5"},
+        {R"({"version":"6","meta":{"k":"\"v\"","version":"\n7"}})", "6"},
+        {R"({"title":"\u00e9t\u00e9 \ud83d\udce2","version":"7.1","tail":"\u0000"})", "7.1"},
+        {R"({"url":"a\/b","version":"8","url2":"c\/d"})", "8"},
         // A missing member or a member of another type.
         {R"({})", std::nullopt},
         {R"({"Version":"1"})", std::nullopt},
@@ -38,6 +50,9 @@ TEST(VersionDocument, ReadsAsATable) {
         {R"({"version":true})", std::nullopt},
         {R"({"version":["1"]})", std::nullopt},
         {R"({"version":{"v":"1"}})", std::nullopt},
+        {R"({"url":"a\/b"})", std::nullopt},
+        {R"({"url":"a\/b","version":1})", std::nullopt},
+        {R"({"meta":{"version":"a\nb"}})", std::nullopt},
         // Repeated, also when spelt with an escape.
         {R"({"version":"1","version":"2"})", std::nullopt},
         {R"({"version":"1","x":0,"version":"1"})", std::nullopt},
@@ -93,6 +108,18 @@ TEST(VersionDocument, LongVersionArrivesWhole) {
     std::string expected;
     for (int i = 0; i < 5000; ++i) expected += "v\u00e9" + std::to_string(i);
     EXPECT_EQ(info->version, expected);
+}
+
+// So does a long string of another member, and none of it joins the version.
+TEST(VersionDocument, LongOtherMembersStayOut) {
+    std::string notes;
+    for (int i = 0; i < 5000; ++i) notes += "n\\n" + std::to_string(i);
+    for (const auto& body : {"{\"notes\":\"" + notes + "\",\"version\":\"1.0\"}",
+                             "{\"version\":\"1.0\",\"notes\":\"" + notes + "\"}"}) {
+        const auto info = wt::read_version_document(body);
+        ASSERT_TRUE(info.has_value());
+        EXPECT_TRUE(info->version == "1.0") << info->version.size() << " bytes: " << info->version.substr(0, 40);
+    }
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // The window's fonts: installed fonts checked before ImGui sees them, the
-// window's emoji as glyphs, characters added to the atlas when text shows them.
+// window's emoji as glyphs, characters added to the atlas when text shows them
+// and within its bounds whatever the text.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "main/fonts/font_fallback.hpp"
 #include "main/fonts/font_file.hpp"
+#include "main/fonts/glyph_cells.hpp"
 #include "main/fonts/window_fonts.hpp"
 #include "window_test_harness.hpp"
 
@@ -50,7 +57,8 @@ TEST(WindowFonts, TextFontWithTheWindowsEmojiAtTheContentScale) {
         EXPECT_FLOAT_EQ(font->FontSize, 15.0f * scale);
         for (const char32_t c : {U'A', U'é', U'Ж', U'Ω', U'\u274C', U'\U0001F4E2'})
             EXPECT_NE(font->FindGlyphNoFallback(ImWchar(c)), nullptr) << std::hex << unsigned(c);
-        // A small atlas: what is not shown is not in it.
+        // A small atlas: what is not shown is not in it (the texture keeps
+        // room for glyphs the text will ask for).
         EXPECT_LE(h.fonts().stats().glyphs, 1200);
         EXPECT_LE(h.fonts().stats().width * h.fonts().stats().height, 1024 * 1024 * int(scale * scale));
     }
@@ -66,12 +74,33 @@ TEST(WindowFonts, CharactersBeyondTheAtlasAreAddedOnceTheTextShowsThem) {
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{"����� �"}));
     EXPECT_TRUE(h.fonts().requests().pending());
 
-    h.rebuild_fonts();
+    h.add_glyphs();
     EXPECT_FALSE(h.fonts().requests().pending());
     EXPECT_EQ(h.fonts().stats().extra_fonts, 1);
+    EXPECT_EQ(h.fonts().stats().extra_glyphs, 5);
+    EXPECT_EQ(h.fonts().stats().builds, 1) << "added without building the atlas again";
     h.frame(g.gui);
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{armenian + " �"}));
     // A character no font has is not asked for again.
+    EXPECT_FALSE(h.fonts().requests().pending());
+}
+
+// Between two frames glyphs are added until the time is up, and always one:
+// the rest come with the next frames.
+TEST(WindowFonts, GlyphsComeAtLeastOneAFrameWithinTheTimeAllowed) {
+    WindowHarness h;
+    GuiWithChannels g;
+    const std::string armenian = "Բարեւ";
+    g.report(wt::ToMain::OutputLine{armenian});
+    for (int added = 1; added <= 4; ++added) {
+        h.frame(g.gui);
+        h.add_glyphs(std::chrono::microseconds(0));
+        EXPECT_EQ(h.fonts().stats().extra_glyphs, added);
+    }
+    h.frame(g.gui);
+    h.add_glyphs(std::chrono::microseconds(0));
+    h.frame(g.gui);
+    EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{armenian}));
     EXPECT_FALSE(h.fonts().requests().pending());
 }
 
@@ -83,7 +112,7 @@ TEST(WindowFonts, CjkTextIsShownWhenTheSystemHasAFontForIt) {
     GuiWithChannels g;
     g.report(wt::ToMain::OutputLine{"中文 日本語"});
     h.frame(g.gui);
-    h.rebuild_fonts();
+    h.add_glyphs();
     h.frame(g.gui);
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{"中文 日本語"}));
 }
@@ -108,7 +137,20 @@ TEST(WindowFonts, FontFilesAreCheckedBeforeImGuiReadsThem) {
         {"no such face", {text->file, 1}},
         {"a folder", {dir.write("y", "").parent_path(), 0}},
     };
-    for (const auto& [what, face] : bad) EXPECT_FALSE(kg::FontFile::read(face)) << what;
+    for (const auto& [what, face] : bad) {
+        EXPECT_FALSE(kg::FontFile::read(face)) << what;
+        EXPECT_FALSE(kg::FontFile::map(face)) << what;
+    }
+    const auto mapped = kg::FontFile::map(*text);
+    ASSERT_TRUE(mapped);
+    EXPECT_TRUE(mapped->has_glyph(U'A'));
+    const auto a = mapped->draw(U'A', 15.0f, 64, 64);
+    ASSERT_TRUE(a);
+    EXPECT_GT(a->width * a->height, 0);
+    EXPECT_LT(a->top, 0) << "above the baseline";
+    EXPECT_GT(a->advance, 0.0f);
+    EXPECT_FALSE(mapped->draw(U'A', 15.0f, 2, 2)) << "larger than the limits";
+    EXPECT_FALSE(mapped->draw(U'\U0010FFFD', 15.0f, 64, 64));
 }
 
 // Without any installed font the window still starts, with the built-in font.
@@ -132,24 +174,129 @@ TEST(WindowFontsDeathTest, NoInstalledFontsFallsBackToTheBuiltInFont) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// When the runner rebuilds the atlas: at once for a new content scale; for
-// characters the text asked for, only once the last build is old enough, so
-// that a stream of new text does not rebuild it every frame.
-TEST(WindowFonts, RebuildsForANewScaleAtOnceAndForNewCharactersAfterAPause) {
+// The whole atlas is built again only for a new content scale; characters
+// the text asks for never make it so.
+TEST(WindowFonts, RebuildsOnlyForANewScale) {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     kg::WindowFonts fonts;
-    const auto t0 = std::chrono::steady_clock::now();
-    fonts.build(io, 1.0f, t0);
-    const auto wait = kg::WindowFonts::min_rebuild_interval;
-    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + 10 * wait));  // nothing new
-    EXPECT_TRUE(fonts.needs_build(2.0f, t0));
+    fonts.build(io, 1.0f);
+    EXPECT_FALSE(fonts.needs_build(1.0f));
+    EXPECT_TRUE(fonts.needs_build(2.0f));
     fonts.requests().note("\xD4\xB1", *io.Fonts->Fonts[0]);  // U+0531, not among the start-up ranges
-    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + wait / 2));
-    EXPECT_TRUE(fonts.needs_build(1.0f, t0 + wait));
-    fonts.build(io, 1.0f, t0 + wait);
-    EXPECT_FALSE(fonts.needs_build(1.0f, t0 + 10 * wait));  // asked for once, built once
+    EXPECT_TRUE(fonts.requests().pending());
+    EXPECT_FALSE(fonts.needs_build(1.0f));
+    fonts.add_missing_glyphs(*io.Fonts, [](const ImFontAtlas&, const kg::TexturePatch&) {});
+    EXPECT_NE(io.Fonts->Fonts[0]->FindGlyphNoFallback(0x0531), nullptr);
+    EXPECT_EQ(fonts.stats().builds, 1);
+    fonts.build(io, 2.0f);
+    EXPECT_FALSE(fonts.needs_build(2.0f));
+    EXPECT_EQ(fonts.stats().extra_glyphs, 0) << "a new scale starts without added glyphs";
     ImGui::DestroyContext(context);
+}
+
+// The grid of the texture area kept for added glyphs: a wide glyph takes
+// neighbouring cells of one row; cells given back are taken again.
+TEST(WindowFonts, GlyphCellsTakeRunsWithinARow) {
+    kg::GlyphCells cells(4, 2, 10, 20);  // cells 0-3 on the first row, 4-7 on the second
+    EXPECT_EQ(cells.take(3), 0);
+    EXPECT_EQ(cells.take(2), 4) << "the first row has only one free cell left";
+    EXPECT_EQ(cells.take(1), 6);
+    EXPECT_EQ(cells.take(2), std::nullopt) << "cells 3 and 7 are free but on two rows";
+    EXPECT_EQ(cells.take(5), std::nullopt);
+    EXPECT_EQ(cells.take(1), 7);
+    EXPECT_EQ(cells.take(1), 3);
+    EXPECT_EQ(cells.take(1), std::nullopt);
+    cells.give_back(0, 3);
+    EXPECT_EQ(cells.take(3), 0);
+    cells.give_back(4, 2);
+    EXPECT_EQ(cells.take(2), 4);
+    EXPECT_EQ(cells.x_of(6), 20);
+    EXPECT_EQ(cells.y_of(6), 20);
+}
+
+std::string utf8(char32_t c) {
+    char out[5] = {};
+    ImTextCharToUtf8(out, c);
+    return out;
+}
+
+// Line `i` of an edge printing CJK text: 30 ideographs never seen before.
+std::string cjk_line(int i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    for (int k = 0; k < 30; ++k) line += utf8(0x4E00 + char32_t(i * 30 + k));
+    return line;
+}
+
+// 400 lines of CJK text from the edge, 12,000 characters, more than the
+// atlas may hold: it stays within its bounds without ever being built again,
+// holds only characters the window shows now, and the lines in view are
+// drawn whole while the atlas is full.
+TEST(WindowFonts, CjkFloodKeepsTheAtlasWithinItsBounds) {
+    kg::FontFallback fallback;
+    if (!fallback.face_for(0x4E00)) GTEST_SKIP() << "no CJK font installed";
+    WindowHarness h;
+    GuiWithChannels g;
+    const kg::FontAtlasStats before = h.fonts().stats();
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const ImFont& font = *atlas.Fonts[0];
+    // Where the window's own glyphs are drawn, and how.
+    auto texels = [&](const ImFontGlyph& glyph) {
+        std::vector<unsigned int> out;
+        for (int y = int(glyph.V0 * atlas.TexHeight); y < int(glyph.V1 * atlas.TexHeight); ++y)
+            for (int x = int(glyph.U0 * atlas.TexWidth); x < int(glyph.U1 * atlas.TexWidth); ++x)
+                out.push_back(atlas.TexPixelsRGBA32[y * atlas.TexWidth + x]);
+        return out;
+    };
+    std::map<unsigned int, std::vector<unsigned int>> own;
+    for (const ImFontGlyph& glyph : font.Glyphs)
+        if (glyph.Visible) own[glyph.Codepoint] = texels(glyph);
+
+    constexpr int lines = 400;
+    for (int i = 0; i < lines + 5; ++i) {
+        if (i < lines) g.report(wt::ToMain::OutputLine{cjk_line(i)});
+        h.frame(g.gui);
+        h.add_glyphs();
+        EXPECT_LE(h.fonts().stats().extra_glyphs, kg::WindowFonts::max_extra_glyphs);
+    }
+    h.frame(g.gui);
+
+    const kg::FontAtlasStats after = h.fonts().stats();
+    EXPECT_EQ(after.builds, before.builds);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.extra_glyphs, kg::WindowFonts::max_extra_glyphs) << "full: the kept lines ask for more";
+    EXPECT_LE(after.glyphs, before.glyphs + kg::WindowFonts::max_extra_glyphs);
+
+    std::set<unsigned int> kept;
+    for (const auto& line : g.gui.output_lines)
+        for (const char* p = line.data(); p < line.data() + line.size();) {
+            unsigned int c = 0;
+            p += ImTextCharFromUtf8(&c, p, line.data() + line.size());
+            kept.insert(c);
+        }
+    for (const ImFontGlyph& glyph : font.Glyphs) {
+        if (glyph.Codepoint < 0x4E00 || glyph.Codepoint > 0x9FFF) continue;  // not one of the lines' ideographs
+        EXPECT_TRUE(kept.contains(glyph.Codepoint)) << std::hex << glyph.Codepoint << " is not shown now";
+        if (glyph.Visible) {
+            const auto t = texels(glyph);
+            EXPECT_TRUE(std::any_of(t.begin(), t.end(), [](unsigned int p) { return p >> IM_COL32_A_SHIFT & 0xFF; }))
+                << std::hex << glyph.Codepoint << " has no pixels";
+        }
+    }
+    for (const auto& [c, t] : own) {
+        const ImFontGlyph* glyph = font.FindGlyphNoFallback(ImWchar(c));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(texels(*glyph), t) << std::hex << c << " was drawn over";
+    }
+
+    // The view is at the end of the output: the lines there read whole.
+    std::vector<std::string> shown;
+    for (const auto& t : h.text_strings("central"))
+        if (t.starts_with("line ")) shown.push_back(t);
+    ASSERT_GE(shown.size(), 30u);
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(shown[k], cjk_line(lines - int(shown.size()) + int(k)));
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ WindowHarness::WindowHarness(float pixels_per_point, ImVec2 display)
     ImGui::GetStyle().ScaleAllSizes(pixels_per_point);
     context_->TestEngine = &items_;
     context_->TestEngineHookItems = true;
-    fonts_.build(io, pixels_per_point, std::chrono::steady_clock::now());
-    index_glyphs();
+    rebuild_fonts();
 }
 
 WindowHarness::~WindowHarness() {
@@ -51,7 +50,22 @@ WindowHarness::~WindowHarness() {
 }
 
 void WindowHarness::rebuild_fonts() {
-    fonts_.build(ImGui::GetIO(), pixels_per_point_, std::chrono::steady_clock::now());
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    fonts_.build(ImGui::GetIO(), pixels_per_point_);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);  // the texture, kept on this side
+    index_glyphs();
+}
+
+void WindowHarness::add_glyphs(std::chrono::microseconds budget) {
+    fonts_.add_missing_glyphs(
+        *ImGui::GetIO().Fonts,
+        [](const ImFontAtlas& atlas, const kg::TexturePatch& p) {
+            for (int y = 0; y < p.height; ++y)
+                std::copy_n(p.rgba + y * p.width, p.width, atlas.TexPixelsRGBA32 + (p.y + y) * atlas.TexWidth + p.x);
+        },
+        budget);
     index_glyphs();
 }
 

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -64,8 +65,12 @@ public:
     ImGuiWindow* window(const std::string& name) const;
     bool repaint_requested() const { return repaint_requested_; }
 
-    // Rebuilds the atlas with what the drawing asked for, as the runner does.
+    // Rebuilds the whole atlas, as the runner does for a new scale.
     void rebuild_fonts();
+    // Adds the glyphs the last frame asked for, as the runner does between
+    // frames; their pixels go into the atlas's own copy of the texture. No
+    // time limit unless one is given.
+    void add_glyphs(std::chrono::microseconds budget = std::chrono::hours(1));
     const kestrune_gui::WindowFonts& fonts() const { return fonts_; }
     float pixels_per_point() const { return pixels_per_point_; }
 

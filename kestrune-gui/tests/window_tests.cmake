@@ -20,3 +20,8 @@ gtest_discover_tests(kestrune_window_tests PROPERTIES LABELS core DISCOVERY_TIME
 
 # The real program under a private Xvfb: a click on Start as a person makes it.
 kestrune_add_app_tests(kestrune_window_app_tests SOURCES real_window_ui_test.cpp)
+
+# The real program under a private Xvfb drawing glyphs it added between frames.
+kestrune_add_app_tests(kestrune_fonts_app_tests SOURCES real_window_fonts_test.cpp
+  DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+  DEPENDS kestrune_fake_edge)

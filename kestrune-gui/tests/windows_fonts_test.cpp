@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/fonts/font_fallback.hpp"
 #include "main/fonts/fonts.hpp"
 
 namespace {
@@ -100,7 +101,8 @@ struct Loaded {
 Loaded load(float scale) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
-    kestrune_gui::load_fonts(io, scale);
+    kestrune_gui::FontFallback fallback;
+    kestrune_gui::load_fonts(io, scale, fallback);
     Loaded l{};
     for (const auto& config : io.Fonts->ConfigData) l.sources.emplace_back(config.Name);
     l.built = io.Fonts->Build();

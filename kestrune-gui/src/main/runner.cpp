@@ -14,6 +14,7 @@
 #include "main/frame_pacer.hpp"
 #include "main/gui.hpp"
 #include "main/session_end.hpp"
+#include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 
 namespace kestrune_gui {
@@ -66,7 +67,7 @@ int refresh_rate() {
 
 // Fonts and style for the content scale.
 void build_fonts(WindowFonts& fonts, float scale, bool scale_changed) {
-    fonts.build(ImGui::GetIO(), scale, std::chrono::steady_clock::now());
+    fonts.build(ImGui::GetIO(), scale);
     if (scale_changed) {
         ImGuiStyle& style = ImGui::GetStyle();
         style = ImGuiStyle();
@@ -117,13 +118,14 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
                 glfwWaitEvents();
 
             const float new_scale = content_scale(window.get());
-            if (new_scale != scale || fonts.needs_build(new_scale, std::chrono::steady_clock::now())) {
+            if (fonts.needs_build(new_scale)) {
                 build_fonts(fonts, new_scale, new_scale != scale);
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
                 release_font_data();
                 scale = new_scale;
             }
+            fonts.add_missing_glyphs(*ImGui::GetIO().Fonts, write_font_texture);
 
             frame = Frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
             ImGui_ImplOpenGL3_NewFrame();

@@ -2,7 +2,9 @@
 target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts/glyphs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fonts/glyph_cells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts/font_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fonts/mapped_file_${KESTRUNE_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts/window_fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_pacer.cpp
 )

@@ -75,17 +75,20 @@ public:
         return true;
     }
 
+    // A string arrives in parts when it holds escapes or is long: the first
+    // part decides whether it is the version; only the version's parts are kept.
     bool on_string_part(std::string_view part, std::size_t, error_code& ec) {
-        if (depth_ == 1 && !in_version_string_) {
-            if (!take_version(ec)) return false;
-            in_version_string_ = true;
+        if (!string_started_) {
+            string_started_ = true;
+            if (depth_ == 1 && !take_version(ec)) return false;
         }
         if (in_version_string_) version_ += part;
         return true;
     }
     bool on_string(std::string_view part, std::size_t, error_code& ec) {
-        if (depth_ == 1 && !in_version_string_ && !take_version(ec)) return false;
+        if (!string_started_ && depth_ == 1 && !take_version(ec)) return false;
         if (in_version_string_) version_ += part;
+        string_started_ = false;
         in_version_string_ = false;
         if (depth_ == 0) return fail(ec);
         return true;
@@ -137,7 +140,8 @@ private:
     int depth_ = 0;
     std::string key_;
     bool expect_version_ = false;
-    bool in_version_string_ = false;
+    bool string_started_ = false;     // between a string's first part and its end
+    bool in_version_string_ = false;  // that string is the version
     bool found_ = false;
     std::string version_;
 };

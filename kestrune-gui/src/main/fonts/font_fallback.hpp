@@ -6,8 +6,9 @@
 
 namespace kestrune_gui {
 
-// Finds installed scalable fonts by what they can show. Serves one atlas
-// build: it remembers the fonts it has found and asks them first.
+// Finds installed scalable fonts by what they can show. Made once for the
+// window (fonts installed later are not seen): it remembers the fonts it has
+// found and asks them first, so that most look-ups are quick.
 class FontFallback {
 public:
     FontFallback();

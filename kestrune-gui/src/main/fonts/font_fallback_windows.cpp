@@ -46,7 +46,7 @@ struct FontFallback::Impl {
     const std::optional<FontFile>& open(Candidate& c) {
         if (!c.tried) {
             c.tried = true;
-            c.file = FontFile::read(c.face);
+            c.file = FontFile::map(c.face);  // mapped: a large font costs little to keep
         }
         return c.file;
     }

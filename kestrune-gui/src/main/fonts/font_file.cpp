@@ -1,5 +1,6 @@
 #include "main/fonts/font_file.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <imstb_truetype.h>
+
+#include "main/fonts/mapped_file.hpp"
 
 namespace kestrune_gui {
 
@@ -57,7 +60,9 @@ bool tables_in_bounds(const unsigned char* d, std::size_t size, std::size_t offs
 }  // namespace
 
 struct FontFile::Data {
-    Bytes bytes;
+    Bytes bytes;                       // read: ours until the atlas takes them
+    std::optional<MappedFile> mapped;  // or mapped
+    const unsigned char* begin = nullptr;
     int size = 0;
     int index = 0;
     std::string name;
@@ -82,19 +87,59 @@ std::optional<FontFile> FontFile::read(const FontFace& face) {
     data->name = face.file.filename().string();
     data->bytes.reset(static_cast<unsigned char*>(IM_ALLOC(data->size)));
     if (!in.read(reinterpret_cast<char*>(data->bytes.get()), data->size)) return std::nullopt;
+    data->begin = data->bytes.get();
+    return check(std::move(data));
+}
 
-    const unsigned char* d = data->bytes.get();
-    const auto offset = face_offset(d, std::size_t(data->size), face.index);
+std::optional<FontFile> FontFile::map(const FontFace& face) {
+    auto mapped = MappedFile::open(face.file, max_font_file_size);
+    if (!mapped) return std::nullopt;
+    auto data = std::make_unique<Data>();
+    data->begin = mapped->data();
+    data->size = static_cast<int>(mapped->size());
+    data->mapped = std::move(mapped);
+    data->index = face.index;
+    data->name = face.file.filename().string();
+    return check(std::move(data));
+}
+
+std::optional<FontFile> FontFile::check(std::unique_ptr<Data> data) {
+    const unsigned char* d = data->begin;
+    const auto offset = face_offset(d, std::size_t(data->size), data->index);
     if (!offset || !tables_in_bounds(d, std::size_t(data->size), *offset)) return std::nullopt;
     // The same two calls ImGui makes when it builds the atlas.
-    if (stbtt_GetFontOffsetForIndex(d, face.index) != static_cast<int>(*offset)) return std::nullopt;
+    if (stbtt_GetFontOffsetForIndex(d, data->index) != static_cast<int>(*offset)) return std::nullopt;
     if (!stbtt_InitFont(&data->info, d, static_cast<int>(*offset))) return std::nullopt;
     return FontFile(std::move(data));
 }
 
 bool FontFile::has_glyph(char32_t c) const { return stbtt_FindGlyphIndex(&data_->info, int(c)) != 0; }
 
+std::optional<GlyphBitmap> FontFile::draw(char32_t c, float pixel_height, int max_width, int max_height) const {
+    const int glyph = stbtt_FindGlyphIndex(&data_->info, int(c));
+    if (glyph == 0) return std::nullopt;
+    const float scale = stbtt_ScaleForPixelHeight(&data_->info, pixel_height);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, advance = 0, bearing = 0;
+    stbtt_GetGlyphBitmapBox(&data_->info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphHMetrics(&data_->info, glyph, &advance, &bearing);
+    GlyphBitmap b;
+    b.width = std::max(x1 - x0, 0);
+    b.height = std::max(y1 - y0, 0);
+    if (b.width > max_width || b.height > max_height) return std::nullopt;
+    b.left = x0;
+    b.top = y0;
+    b.advance = float(advance) * scale;
+    b.coverage.resize(std::size_t(b.width) * std::size_t(b.height));
+    if (!b.coverage.empty())
+        stbtt_MakeGlyphBitmap(&data_->info, b.coverage.data(), b.width, b.height, b.width, scale, scale, glyph);
+    return b;
+}
+
 ImFont* FontFile::add_to(ImFontAtlas& atlas, float size_pixels, const ImFontConfig& config, const ImWchar* ranges) && {
+    if (!data_->bytes) {  // mapped: the atlas gets a copy of its own
+        data_->bytes.reset(static_cast<unsigned char*>(IM_ALLOC(data_->size)));
+        std::memcpy(data_->bytes.get(), data_->begin, std::size_t(data_->size));
+    }
     ImFontConfig cfg = config;
     cfg.FontData = data_->bytes.get();
     cfg.FontDataSize = data_->size;

@@ -24,9 +24,8 @@ void merge(ImFontAtlas& atlas, ImFont* into, const FontFace& face, float size, c
 
 }  // namespace
 
-void load_fonts(ImGuiIO& io, float scale) {
+void load_fonts(ImGuiIO& io, float scale, FontFallback& fonts) {
     const float size = std::round(font_size_points * scale);
-    FontFallback fonts;
     ImFont* text = nullptr;
     auto text_face = fonts.text_face();
     if (text_face)

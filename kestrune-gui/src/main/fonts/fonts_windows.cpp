@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "main/fonts/font_fallback.hpp"
 #include "main/fonts/font_file.hpp"
 #include "main/fonts/font_ranges.hpp"
 #include "main/fonts/fonts.hpp"
@@ -46,7 +47,8 @@ std::optional<FontFile> read(const std::filesystem::path& folder, const wchar_t*
 
 }  // namespace
 
-void load_fonts(ImGuiIO& io, float scale) {
+// The fonts are known by name here: the fallback is not needed.
+void load_fonts(ImGuiIO& io, float scale, FontFallback&) {
     const float size = std::round(font_size_points * scale);
     const auto folder = fonts_folder();
 
