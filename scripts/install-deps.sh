@@ -16,7 +16,8 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick tesseract-ocr
 )
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file)
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file
+    icoutils libxml2-utils)
 fi
 
 missing=()
