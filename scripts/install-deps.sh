@@ -13,11 +13,12 @@ packages=(
   libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev libfontconfig-dev
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest
-  xvfb xauth x11-utils xdotool imagemagick tesseract-ocr
+  xvfb xauth x11-utils xdotool xclip imagemagick tesseract-ocr
   libcap2-bin iproute2 util-linux
 )
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file)
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file
+    icoutils libxml2-utils)
 fi
 
 missing=()

@@ -2,7 +2,8 @@
 # Packs dist/kestrune-<version>-win64.zip from the Windows build: kestrune.exe
 # (without debug information) and README.txt for users, in a folder
 # kestrune-<version>/. First checks that the program is a 64-bit GUI program
-# that imports no DLL a clean Windows lacks.
+# that imports no DLL a clean Windows lacks, and that it carries its manifest
+# and version information (scripts/check-exe-resources.sh).
 #   scripts/package-windows.sh [BUILD_DIR]     (default build/windows)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,6 +33,10 @@ for dll in $imports; do
   [[ " ${system_dlls[*]} " == *" $lower "* ]] ||
     { echo "package-windows: kestrune.exe imports $dll, which a clean Windows lacks" >&2; exit 1; }
 done
+
+# The application manifest and the version information, read back from the
+# exe as Windows and Explorer will read them.
+bash "$here/scripts/check-exe-resources.sh" "$stage/$name/kestrune.exe" "$version"
 
 # Windows line ends for the people who open it in Notepad.
 sed 's/$/\r/' "$here/packaging/README-windows.txt" >"$stage/$name/README.txt"

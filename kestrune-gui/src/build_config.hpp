@@ -4,7 +4,8 @@
 #include <string_view>
 
 namespace kestrune_gui::build_config {
-inline constexpr std::string_view version = "0.1.0";
+// The project's version, given by CMake (kestrune_version).
+inline constexpr std::string_view version = KESTRUNE_VERSION;
 extern const std::string_view supernode;
 extern const std::string_view channel;
 extern const std::string_view key;

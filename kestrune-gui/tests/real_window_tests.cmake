@@ -17,6 +17,7 @@ if(NOT WIN32)
   # variables, so that a test can point it at a local server or give it a known key.
   add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp)
   target_include_directories(kestrune_test_build_config PRIVATE ../src)
+  target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)
 
   kestrune_add_app_tests(kestrune_app_tests

@@ -42,7 +42,8 @@ gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEO
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)
   kestrune_add_app_tests(kestrune_edge_app_tests
-    SOURCES real_window_edge_test.cpp fixtures/fake_edge_setup.cpp fixtures/fake_edge_procfs.cpp
+    SOURCES real_window_edge_test.cpp real_window_copy_test.cpp fixtures/fake_edge_setup.cpp
+            fixtures/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)
 endif()

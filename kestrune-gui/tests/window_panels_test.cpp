@@ -145,12 +145,12 @@ TEST(WindowPanels, QueuedReportsAreAppliedOnePerFrameInOrder) {
         Strings config, central, bottom;
     };
     const std::vector<Shown> frames = {
-        {{"Status: Stopped", "Start"}, {"one"}, {"0.1.0"}},
-        {{"Status: Running", "Stop"}, {"one"}, {"0.1.0"}},
-        {{"Status: Running", "Stop"}, {"one", "two"}, {"0.1.0"}},
-        {{"Status: Running", "Stop"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
-        {{"Status: Stopped", "Start"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
-        {{"Status: Stopped", "Start"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
+        {{"Status: Stopped", "Start", "Copy output"}, {"one"}, {"0.1.0"}},
+        {{"Status: Running", "Stop", "Copy output"}, {"one"}, {"0.1.0"}},
+        {{"Status: Running", "Stop", "Copy output"}, {"one", "two"}, {"0.1.0"}},
+        {{"Status: Running", "Stop", "Copy output"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
+        {{"Status: Stopped", "Start", "Copy output"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
+        {{"Status: Stopped", "Start", "Copy output"}, {"one", "two"}, {"0.1.0", loudspeaker_prefix + "9.9.9"}},
     };
     for (std::size_t i = 0; i < frames.size(); ++i) {
         h.frame(g.gui);

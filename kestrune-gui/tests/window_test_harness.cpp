@@ -86,6 +86,7 @@ void WindowHarness::frame(kg::KestruneGui& gui, ImVec2 mouse, bool down, float w
     kg::Frame frame{.pixels_per_point = pixels_per_point_, .glyphs = &fonts_.requests()};
     gui.update(frame);
     repaint_requested_ = frame.repaint_requested;
+    clipboard_text_ = std::move(frame.clipboard_text);
     ImGui::Render();
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ public:
     const kestrune_gui::ItemRecorder& items() const { return items_; }
     ImGuiWindow* window(const std::string& name) const;
     bool repaint_requested() const { return repaint_requested_; }
+    // The text the last frame handed to the clipboard, if it did.
+    const std::optional<std::string>& clipboard_text() const { return clipboard_text_; }
 
     // Rebuilds the whole atlas, as the runner does for a new scale.
     void rebuild_fonts();
@@ -85,6 +88,7 @@ private:
     kestrune_gui::ItemRecorder items_;
     std::map<std::pair<float, float>, const ImFontGlyph*> glyph_at_uv_;
     bool repaint_requested_ = false;
+    std::optional<std::string> clipboard_text_;
 };
 
 }  // namespace kestrune_test

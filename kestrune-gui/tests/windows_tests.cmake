@@ -39,6 +39,17 @@ if(WIN32)
   gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
     ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
 
+  # The package step's check of kestrune.exe's manifest and version
+  # information, on the program and on test programs with one fault each.
+  add_test(NAME WindowsResources.CheckPassesTheProgramAndRefusesEachFault
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/exe_resources_test.sh
+            ${PROJECT_SOURCE_DIR}/scripts/check-exe-resources.sh $<TARGET_FILE:kestrune> ${PROJECT_VERSION}
+            ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.rc.in
+            ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
+            ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER})
+  set_tests_properties(WindowsResources.CheckPassesTheProgramAndRefusesEachFault PROPERTIES LABELS windows
+    TIMEOUT 300)
+
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).
   find_program(KESTRUNE_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH)

@@ -64,8 +64,26 @@ float draw_bottom_panel(const KestruneGui& gui, Frame& frame) {
     return height;
 }
 
-// On the left, above the bottom panel: the status line and Start or Stop.
-// Returns the width it was drawn with, in pixels.
+// "Copy output", with "copied" beside it for a moment after a click. The
+// button leaves room for the notice at its right, so that nothing moves.
+void draw_copy_output(KestruneGui& gui, Frame& frame) {
+    constexpr const char* button = "Copy output";
+    constexpr std::string_view notice = "copied";
+    const double now = ImGui::GetTime();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float room = style.ItemSpacing.x + ImGui::CalcTextSize(notice.data(), notice.data() + notice.size()).x;
+    const float least = ImGui::CalcTextSize(button).x + 2.0f * style.FramePadding.x;
+    const float width = std::max(ImGui::GetContentRegionAvail().x - room, least);
+    if (ImGui::Button(button, ImVec2(width, 0.0f))) gui.click_copy_output(frame, now);
+    if (gui.shows_copied(now)) {
+        ImGui::SameLine();
+        label(notice, frame);
+    }
+}
+
+// On the left, above the bottom panel: the status line, Start or Stop, and
+// "Copy output" while the pane has lines. Returns the width it was drawn
+// with, in pixels.
 float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) {
     const float width =
         std::min(std::max(gui.panels.side_width, side_panel_min_width) * frame.pixels_per_point, avail.x);
@@ -77,8 +95,15 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
     // click shows the status it set in this same frame.
     const ImVec2 status_pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
+    const float slot_top = ImGui::GetCursorScreenPos().y;
     if (gui.status == Status::Stopped && panel_button("Start")) gui.click_start();
     if (gui.status == Status::Running && panel_button("Stop")) gui.click_stop();
+    if (!gui.output_lines.empty()) {
+        // Below the place of Start and Stop, also while neither is shown: a
+        // click meant for it never lands on Start.
+        if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
+        draw_copy_output(gui, frame);
+    }
     ImGui::SetCursorScreenPos(status_pos);
     label("Status: " + std::string(status_text(gui.status)), frame);
 

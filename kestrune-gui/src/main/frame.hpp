@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace kestrune_gui {
 
@@ -15,6 +18,10 @@ struct Frame {
 
     bool repaint_requested = false;
     void request_repaint() { repaint_requested = true; }
+
+    // Text for the system clipboard, handed to it by the runner after the frame.
+    std::optional<std::string> clipboard_text{};
+    void set_clipboard(std::string text) { clipboard_text = std::move(text); }
 };
 
 }  // namespace kestrune_gui

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "log/logger.hpp"
+#include "main/copy_output.hpp"
 #include "main/draw.hpp"
 #include "main/log_target.hpp"
 
@@ -60,6 +61,13 @@ void KestruneGui::click_stop() {
     status = Status::StoppingN2N;
     (void)to_worker.send(ToWorker::StopN2N{});
 }
+
+void KestruneGui::click_copy_output(Frame& frame, double now) {
+    frame.set_clipboard(output_text(output_lines));
+    copied_at = now;
+}
+
+bool KestruneGui::shows_copied(double now) const { return copied_at && now - *copied_at < copied_notice_seconds; }
 
 void KestruneGui::on_exit() {
     if (std::exchange(exit_started, true)) return;  // the session's end may come after a close

@@ -45,6 +45,10 @@ struct KestruneGui {
     void apply(worker_thread::ToMain report);
     void click_start();
     void click_stop();
+    // "Copy output": the pane's lines to the clipboard, and "copied" shown
+    // from `now` (seconds on the drawing's clock) for a moment.
+    void click_copy_output(Frame& frame, double now);
+    bool shows_copied(double now) const;
 
     // Blocks until the worker has released its end of the report channel, or
     // the time is up; true when the worker has finished.
@@ -55,6 +59,8 @@ struct KestruneGui {
     bool exit_started = false;
     // Panel sizes the user has set, kept by the drawing.
     PanelMemory panels;
+    // When "Copy output" was last clicked.
+    std::optional<double> copied_at;
 };
 
 }  // namespace kestrune_gui

@@ -132,6 +132,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             app.update(frame);
+            if (frame.clipboard_text) glfwSetClipboardString(window.get(), frame.clipboard_text->c_str());
             ImGui::Render();
             int width = 0, height = 0;
             glfwGetFramebufferSize(window.get(), &width, &height);
