@@ -152,11 +152,11 @@ std::optional<PumpRun> pump_run(bool frame_paced, const EdgeDir& dir) {
     }
     got.seconds = std::chrono::duration<double>((edge_ended ? *edge_ended : clock_type::now()) - start).count();
     got.cpu_seconds = own_cpu_seconds() - cpu_start;
-    // Messages overwritten unread (N2NStarted among them) went through the channel all the same.
-    got.lines += static_cast<std::size_t>(got.lost) - (started ? 0 : 1);
+    // Lines overwritten unread went through the channel all the same.
+    got.lines += static_cast<std::size_t>(got.lost);
     (void)to_worker.send(wt::ToWorker::Shutdown{});
     worker.join();
-    if (!stopped) return std::nullopt;
+    if (!started || !stopped) return std::nullopt;
     return got;
 }
 
@@ -182,7 +182,7 @@ std::optional<Rate> measure(Variant variant, long lines, const EdgeDir& dir) {
     const auto r = pump_run(variant == Variant::PacedPump, dir);
     if (!r || r->lines != static_cast<std::size_t>(lines)) {
         kb::progress("pump run: " + (r ? std::to_string(r->lines) + " lines of " + std::to_string(lines)
-                                       : std::string("no N2NStopped")));
+                                       : std::string("no N2NStarted or N2NStopped")));
         return std::nullopt;
     }
     return Rate{static_cast<double>(r->lines) / r->seconds, r->cpu_seconds / r->seconds};

@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,95 @@ TEST(Channel, OverflowReportsLagThenOldestHeld) {
         EXPECT_EQ(expect_message(rx.try_recv()), c.first_after_lag);
         for (int i = c.first_after_lag + 1; i < c.sends; ++i) EXPECT_EQ(expect_message(rx.try_recv()), i);
         EXPECT_TRUE(std::holds_alternative<ch::Empty>(rx.try_recv()));
+    }
+}
+
+// Under a flood the receiver still gets a message after each lag report,
+// though more were lost in between: a receiver that takes one a frame moves on.
+TEST(Channel, AfterALagReportTheNextReceiveGivesAMessage) {
+    auto [tx, rx] = ch::make_channel<int>(4);
+    for (int i = 0; i < 10; ++i) (void)tx.send(i);
+    EXPECT_EQ(rx.try_recv(), (ch::TryRecvResult<int>{ch::Lagged{6}}));
+    for (int i = 10; i < 20; ++i) (void)tx.send(i);
+    EXPECT_EQ(expect_message(rx.try_recv()), 16);
+    EXPECT_EQ(rx.try_recv(), (ch::TryRecvResult<int>{ch::Lagged{10}}));
+    (void)tx.send(20);
+    (void)tx.send(21);
+    EXPECT_EQ(expect_message(rx.try_recv()), 18);
+    EXPECT_EQ(rx.try_recv(), (ch::TryRecvResult<int>{ch::Lagged{1}}));
+    for (int i = 19; i <= 21; ++i) EXPECT_EQ(expect_message(rx.try_recv()), i);
+    EXPECT_TRUE(std::holds_alternative<ch::Empty>(rx.try_recv()));
+}
+
+// A message that must arrive ("K") is never overwritten: a full channel drops
+// the oldest of the others ("L") instead, or the new one itself when it holds
+// no other; so it may hold more than its capacity.
+struct Report {
+    std::string name;
+    bool may_be_overwritten() const { return name[0] == 'L'; }
+    bool operator==(const Report&) const = default;
+};
+
+std::vector<Report> reports(const std::string& names) {
+    std::vector<Report> out;
+    std::istringstream in(names);
+    for (std::string name; in >> name;) out.push_back(Report{name});
+    return out;
+}
+
+// Everything received until the channel is empty: names, and "lagN" for a lag report.
+std::string received(ch::Receiver<Report>& rx) {
+    std::string out;
+    for (;;) {
+        auto r = rx.try_recv();
+        if (auto* m = std::get_if<Report>(&r)) out += m->name + " ";
+        else if (auto* lag = std::get_if<ch::Lagged>(&r)) out += "lag" + std::to_string(lag->lost) + " ";
+        else return out;
+    }
+}
+
+struct KeepCase {
+    std::string sent;
+    std::string received;
+};
+const std::vector<KeepCase> keep_cases = {
+    {"K1 L2 L3 L4 L5 L6", "lag2 K1 L4 L5 L6 "},
+    {"L1 K2 L3 L4 L5 L6", "lag2 K2 L4 L5 L6 "},
+    {"L1 L2 L3 L4 K5 K6", "lag2 L3 L4 K5 K6 "},
+    {"L1 K2 L3 K4 L5 L6 L7 L8", "lag4 K2 K4 L7 L8 "},
+    {"K1 K2 K3 K4 K5 L6", "lag1 K1 K2 K3 K4 K5 "},
+    {"K1 K2 K3 K4 K5 K6", "K1 K2 K3 K4 K5 K6 "},
+    {"L1 L2 L3 L4", "L1 L2 L3 L4 "},
+};
+
+TEST(Channel, OverflowNeverOverwritesAMessageThatMustArrive) {
+    for (const auto& c : keep_cases) {
+        auto [tx, rx] = ch::make_channel<Report>(4);
+        for (auto& r : reports(c.sent)) (void)tx.send(r);
+        EXPECT_EQ(received(rx), c.received) << c.sent;
+    }
+    // However long the flood, the one that must arrive is still there.
+    auto [tx, rx] = ch::make_channel<Report>(256);
+    (void)tx.send(Report{"L0"});
+    (void)tx.send(Report{"K"});
+    for (int i = 1; i <= 100000; ++i) (void)tx.send(Report{"L" + std::to_string(i)});
+    EXPECT_EQ(rx.try_recv(), (ch::TryRecvResult<Report>{ch::Lagged{100001 - 255}}));
+    EXPECT_EQ(expect_message(rx.try_recv()).name, "K");
+    EXPECT_EQ(expect_message(rx.try_recv()).name, "L99746");
+}
+
+// A batch keeps them the same way: each case split into single sends and a
+// batch at every point gives what the single sends give.
+TEST(Channel, SendAllNeverOverwritesAMessageThatMustArrive) {
+    for (const auto& c : keep_cases) {
+        const auto all = reports(c.sent);
+        for (std::size_t split = 0; split <= all.size(); ++split) {
+            auto [tx, rx] = ch::make_channel<Report>(4);
+            for (std::size_t i = 0; i < split; ++i) (void)tx.send(all[i]);
+            std::vector<Report> batch(all.begin() + static_cast<std::ptrdiff_t>(split), all.end());
+            EXPECT_TRUE(tx.send_all(batch));
+            EXPECT_EQ(received(rx), c.received) << c.sent << ", batch from " << split;
+        }
     }
 }
 

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app_process.hpp"
@@ -77,6 +79,21 @@ struct EdgeApp {
         const auto p = grab(x, window);
         return p ? find_button(*p) : std::nullopt;
     }
+    // How many text pixels the button holds: tells Start from Stop. None while no button is shown.
+    std::optional<int> button_text_pixels() const {
+        const auto p = grab(x, window);
+        const auto b = p ? find_button(*p) : std::nullopt;
+        if (!b) return std::nullopt;
+        int n = 0;
+        for (int y = b->top; y <= b->bottom; ++y)
+            for (int x = b->left; x <= b->right; ++x) n += bright(p->at(x, y));
+        return n;
+    }
+    // Clicks the button, then moves the pointer off it so that it is drawn unhovered again.
+    bool click_button() const {
+        const auto b = button();
+        return b && x.click(window, b->centre_x(), b->centre_y()) && x.move_pointer(window, 700, 400);
+    }
     // The pid of each edge launched so far.
     std::vector<pid_t> edges() const { return kt::launched_edges(dir.path()); }
     std::optional<pid_t> wait_new_edge(std::size_t known) const {
@@ -131,6 +148,42 @@ TEST(RealWindowEdge, StartShowsTheLinesStopEndsTheEdgeClosingLeavesNone) {
     EXPECT_EQ(out.find("wndkeyxyz"), std::string::npos);
     EXPECT_EQ(e.app->stderr_text().find("wndkeyxyz"), std::string::npos);
     EXPECT_EQ(kt::read_file(e.dir.path() / "kestrune.log").find("wndkeyxyz"), std::string::npos);
+}
+
+// However much the edge prints at once, or how fast, the window learns that it
+// started (Stop is shown) and, after Stop, that it stopped (Start is back).
+TEST(RealWindowEdge, StartedAndStoppedGetThroughAFloodOfLines) {
+    EdgeApp e;
+    ASSERT_NO_FATAL_FAILURE(e.launch());
+    std::optional<int> start_look;
+    ASSERT_TRUE(eventually([&] { return (start_look = e.button_text_pixels()).has_value(); }, 10s));
+    const std::vector<std::pair<std::string, std::string>> floods = {
+        {"300 lines at once", "lines 300 burst line \nhang\n"},
+        {"1,000 lines at once", "lines 1000 burst line \nhang\n"},
+        {"100,000 lines at once", "lines 100000 burst line \nhang\n"},
+        {"1,000 lines a second", "paced 1000 steady line \n"},
+    };
+    std::size_t launched = 0;
+    for (const auto& [what, script] : floods) {
+        SCOPED_TRACE(what);
+        std::ofstream(e.dir.path() / "fake-edge.script") << script;
+        ASSERT_TRUE(e.click_button());
+        const auto edge = e.wait_new_edge(launched++);
+        ASSERT_TRUE(edge);
+        EXPECT_TRUE(eventually(
+            [&] {
+                const auto look = e.button_text_pixels();
+                return look && *look != *start_look;
+            },
+            15s, 250ms))
+            << "no Stop button";
+        ASSERT_TRUE(e.click_button());
+        EXPECT_TRUE(eventually([&] { return e.button_text_pixels() == start_look; }, 30s, 250ms)) << "no Start button";
+        EXPECT_FALSE(kt::process_running(*edge));
+        if (e.button_text_pixels() != start_look) break;
+    }
+    ASSERT_TRUE(e.x.send_close(e.window));
+    EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
 }
 
 struct Ending {

@@ -539,11 +539,10 @@ TEST_F(EdgeSupervisor, StopsAnEdgeThatFloodsItsOutput) {
     dir.script("repeat 2000000000 flood line\\n\n");
     Worker w;
     w.start();
-    // The window falls behind at once: N2NStarted may be among the lost.
-    auto first = w.next();
-    if (is_started(first)) first = w.next();
+    // The reader falls behind at once, and lines are lost; N2NStarted never is.
+    const auto first = w.next();
     ASSERT_TRUE(first);
-    EXPECT_EQ(describe(*first), "OutputLine(flood line)");
+    EXPECT_EQ(describe(*first), "N2NStarted");
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(describe(*w.next()), "OutputLine(flood line)");
     w.stop();
     const auto rest = w.until_stopped();

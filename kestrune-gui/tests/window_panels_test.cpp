@@ -1,6 +1,7 @@
 // The window's real per-frame update, headless: what each frame shows and sends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,49 @@ TEST(WindowPanels, AFrameThatLearnsOfLostReportsTakesNone) {
     EXPECT_TRUE(g.gui.output_lines.empty());
     h.frame(g.gui);
     EXPECT_EQ(h.text_strings("central"), (Strings{"2"}));
+}
+
+// Behind or amid a flood of lines, taking one report a frame, the window still
+// gets every state report and the update result; only lines are lost.
+TEST(WindowPanels, StateReportsAndTheUpdateResultGetThroughAFloodOfLines) {
+    struct Report {
+        wt::ToMain report;
+        std::function<bool(const kg::KestruneGui&)> applied;
+    };
+    const std::vector<Report> reports = {
+        {wt::ToMain::N2NStarted{}, [](const kg::KestruneGui& gui) { return gui.status == Status::Running; }},
+        {wt::ToMain::N2NStopped{}, [](const kg::KestruneGui& gui) { return gui.status == Status::Stopped; }},
+        {wt::ToMain::UpdateInfoResult{wt::UpdateInfo{"2.0.0"}},
+         [](const kg::KestruneGui& gui) { return gui.update_info.has_value(); }},
+    };
+    struct Flood {
+        int before, after;  // lines sent at once before and after the report
+        int per_frame;      // then lines sent between frames, for ever
+    };
+    for (const Flood f : {Flood{0, 300, 0}, Flood{10, 1000, 0}, Flood{255, 100000, 0}, Flood{0, 0, 17},
+                          Flood{100, 1000, 17}, Flood{300, 300, 300}}) {
+        for (const auto& r : reports) {
+            WindowHarness h;
+            GuiWithChannels g;
+            g.gui.status = std::holds_alternative<wt::ToMain::N2NStarted>(r.report.value) ? Status::StartingN2N
+                                                                                           : Status::StoppingN2N;
+            int line = 0;
+            const auto lines = [&](int n) {
+                for (int i = 0; i < n; ++i) g.report(wt::ToMain::OutputLine{"line " + std::to_string(++line)});
+            };
+            lines(f.before);
+            g.report(r.report);
+            lines(f.after);
+            int frames = 0;
+            for (; frames < 1000 && !r.applied(g.gui); ++frames) {
+                h.frame(g.gui);
+                lines(f.per_frame);
+            }
+            EXPECT_TRUE(r.applied(g.gui)) << f.before << " + " << f.after << " + " << f.per_frame << " a frame";
+            // Never later than the lines that were ahead of it and kept, taken one a frame, with lag frames between.
+            EXPECT_LE(frames, 2 * 256) << f.before << " + " << f.after << " + " << f.per_frame << " a frame";
+        }
+    }
 }
 
 TEST(WindowPanels, OutputPaneHoldsTheLastHundredLinesOldestFirst) {

@@ -11,12 +11,19 @@ add_executable(kestrune_window_tests
   window_copy_output_test.cpp
   window_fonts_test.cpp
   window_frame_pacer_test.cpp
+  window_worker_test.cpp
   window_test_harness.cpp
   log_capture.cpp
+  fixtures/fake_edge_setup.cpp
+  fixtures/fake_edge_procfs.cpp
   ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main/fonts/fonts_linux.cpp
 )
+target_include_directories(kestrune_window_tests PRIVATE fixtures)
 target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_build_config GTest::gtest_main
                       kestrune_warnings)
+# With the real worker, the fake edge stands in for n2n.
+target_compile_definitions(kestrune_window_tests PRIVATE KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>")
+add_dependencies(kestrune_window_tests kestrune_fake_edge)
 gtest_discover_tests(kestrune_window_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)
 
 # The real program under a private Xvfb: a click on Start as a person makes it.

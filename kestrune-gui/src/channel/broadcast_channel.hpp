@@ -5,6 +5,13 @@
 //   receiver is gone.
 // - the channel holds the `capacity` newest messages; a send that finds it full
 //   overwrites the oldest, and the receiver's next receive reports how many it lost.
+//   The receive after a lag report gives a message if one is held, however
+//   many were lost meanwhile, so that a receiver that takes one at a time
+//   moves on under a flood.
+// - a message type may mark messages that must arrive: a member
+//   `bool may_be_overwritten() const` that gives false for them. A full channel
+//   then overwrites the oldest of the others (the new one, if it holds no
+//   other), and holds more than `capacity` for as long as it must.
 // - when the last sender is gone the receiver gets every held message, then Closed.
 //
 // The receiver can be polled (try_recv, for the window's frame loop) or awaited
@@ -22,10 +29,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +72,16 @@ struct SendError {
 namespace detail {
 
 template <typename T>
+bool may_be_overwritten(const T& message) {
+    if constexpr (requires {
+                      { message.may_be_overwritten() } -> std::convertible_to<bool>;
+                  })
+        return message.may_be_overwritten();
+    else
+        return true;
+}
+
+template <typename T>
 struct Shared {
     explicit Shared(std::size_t cap) : capacity(cap) {}
 
@@ -78,10 +97,14 @@ struct Shared {
     std::condition_variable closed_cv;
     std::deque<T> held;
     std::uint64_t lost = 0;
+    // The last result was a lag report: the next one is a message, if one is held.
+    bool message_owed = false;
     std::size_t senders = 1;
     bool receiver_alive = true;
     std::optional<Waiter> waiter;
     std::uint64_t next_waiter_id = 1;
+    // Called by a send that finds nothing waiting (Receiver::set_wake_hook).
+    std::function<void()> wake_hook;
 
     // Called with the mutex held.
     void wake_locked() {
@@ -92,17 +115,37 @@ struct Shared {
         waiter.reset();
     }
 
-    bool has_result_locked() const { return lost > 0 || !held.empty() || senders == 0; }
+    bool waiting_locked() const { return lost > 0 || !held.empty(); }
+    bool has_result_locked() const { return waiting_locked() || senders == 0; }
 
     // Called with the mutex held and has_result_locked() true.
     RecvResult<T> take_locked() {
-        if (lost > 0) return Lagged{std::exchange(lost, 0)};
+        if (lost > 0 && (!message_owed || held.empty())) {
+            message_owed = true;
+            return Lagged{std::exchange(lost, 0)};
+        }
+        message_owed = false;
         if (!held.empty()) {
             T m = std::move(held.front());
             held.pop_front();
             return m;
         }
         return Closed{};
+    }
+
+    // Called with the mutex held once `held` has grown past the capacity:
+    // drops the oldest message that may be overwritten, if one is held.
+    void overflow_locked() {
+        const auto oldest = std::find_if(held.begin(), held.end(), [](const T& m) { return may_be_overwritten(m); });
+        if (oldest == held.end()) return;
+        held.erase(oldest);
+        ++lost;
+    }
+
+    // Called with the mutex held, after a send, with what waited before it.
+    void wake_after_send_locked(bool was_waiting) {
+        wake_locked();
+        if (!was_waiting && wake_hook) wake_hook();
     }
 };
 
@@ -136,34 +179,64 @@ public:
         if (!shared_) return SendError<T>{std::move(message)};
         std::lock_guard lock(shared_->mutex);
         if (!shared_->receiver_alive) return SendError<T>{std::move(message)};
+        const bool was_waiting = shared_->waiting_locked();
         shared_->held.push_back(std::move(message));
-        if (shared_->held.size() > shared_->capacity) {
-            shared_->held.pop_front();
-            ++shared_->lost;
-        }
-        shared_->wake_locked();
+        if (shared_->held.size() > shared_->capacity) shared_->overflow_locked();
+        shared_->wake_after_send_locked(was_waiting);
         return std::size_t{1};
     }
 
     // The same as sending each message in order, under one lock: a flood of
     // edge output then costs one lock per read instead of one per line.
-    // Messages beyond what the channel holds are counted as lost without
-    // being stored. Empties `messages`; returns false, leaving them, when the
-    // receiver is gone.
+    // Messages that the sends one by one would overwrite are counted as lost
+    // without being stored. Empties `messages`; returns false, leaving them,
+    // when the receiver is gone.
     bool send_all(std::vector<T>& messages) const {
         if (!shared_) return false;
         std::lock_guard lock(shared_->mutex);
         if (!shared_->receiver_alive) return false;
         if (messages.empty()) return true;
         auto& held = shared_->held;
-        const std::size_t total = held.size() + messages.size();
-        const std::size_t excess = total > shared_->capacity ? total - shared_->capacity : 0;
-        const std::size_t from_held = std::min(excess, held.size());
-        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(from_held));
-        for (std::size_t i = excess - from_held; i < messages.size(); ++i) held.push_back(std::move(messages[i]));
-        shared_->lost += excess;
+        const bool was_waiting = shared_->waiting_locked();
+        const auto may = [](const T& m) { return detail::may_be_overwritten(m); };
+        // Each send past the capacity overwrites the oldest message that may be
+        // overwritten: count them; they are the first `drops` such messages,
+        // the held ones first.
+        std::size_t size = held.size();
+        std::size_t overwritable = static_cast<std::size_t>(std::count_if(held.begin(), held.end(), may));
+        std::size_t drops = 0;
+        for (const T& m : messages) {
+            ++size;
+            if (may(m)) ++overwritable;
+            if (size > shared_->capacity && overwritable > 0) {
+                --size;
+                --overwritable;
+                ++drops;
+            }
+        }
+        std::size_t to_drop = drops;
+        if (to_drop > 0) {
+            auto kept = held.begin();
+            for (auto it = held.begin(); it != held.end(); ++it) {
+                if (to_drop > 0 && may(*it)) {
+                    --to_drop;
+                    continue;
+                }
+                if (kept != it) *kept = std::move(*it);
+                ++kept;
+            }
+            held.erase(kept, held.end());
+        }
+        for (T& m : messages) {
+            if (to_drop > 0 && may(m)) {
+                --to_drop;
+                continue;
+            }
+            held.push_back(std::move(m));
+        }
+        shared_->lost += drops;
         messages.clear();
-        shared_->wake_locked();
+        shared_->wake_after_send_locked(was_waiting);
         return true;
     }
 
@@ -206,6 +279,23 @@ public:
         std::lock_guard lock(shared_->mutex);
         if (!shared_->has_result_locked()) return Empty{};
         return std::visit([](auto&& r) -> TryRecvResult<T> { return std::move(r); }, shared_->take_locked());
+    }
+
+    // Whether a message or a lag report waits to be received.
+    bool waiting() {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->waiting_locked();
+    }
+
+    // `wake` is called by each send that finds nothing waiting, on the
+    // sender's thread, with the channel locked: it must be quick and must not
+    // use the channel. An empty function removes it; once this returns, the
+    // previous hook is never called again.
+    void set_wake_hook(std::function<void()> wake) {
+        std::function<void()> previous;
+        std::lock_guard lock(shared_->mutex);
+        previous.swap(shared_->wake_hook);
+        shared_->wake_hook = std::move(wake);
     }
 
     // Waits, without blocking the thread, for a message, a lag report or Closed.
@@ -259,11 +349,13 @@ private:
     void release() noexcept {
         if (!shared_) return;
         std::deque<T> dropped;
+        std::function<void()> hook;
         {
             std::lock_guard lock(shared_->mutex);
             shared_->receiver_alive = false;
             shared_->waiter.reset();
             dropped.swap(shared_->held);
+            hook.swap(shared_->wake_hook);
         }
         shared_.reset();
     }

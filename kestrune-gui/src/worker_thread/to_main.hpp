@@ -33,6 +33,10 @@ struct ToMain {
         requires(!std::is_same_v<std::remove_cvref_t<V>, ToMain> && std::is_constructible_v<Variant, V &&>)
     ToMain(V&& v) : value(std::forward<V>(v)) {}
     bool operator==(const ToMain&) const = default;
+
+    // A flood of output lines may lose some of them on the way to the window;
+    // the state reports and the update result always arrive.
+    bool may_be_overwritten() const { return std::holds_alternative<OutputLine>(value); }
 };
 
 }  // namespace kestrune_gui::worker_thread
