@@ -35,7 +35,7 @@ ImVec2 centre_of(const WindowHarness& h, const std::string& button) {
 // The drawn text "copied", if the side panel shows it.
 std::optional<DrawnText> copied_notice(const WindowHarness& h) {
     for (const auto& t : h.texts("config"))
-        if (t.text == "copied" || t.text.ends_with(" copied")) return t;
+        if (t.text == "copied") return t;
     return std::nullopt;
 }
 
