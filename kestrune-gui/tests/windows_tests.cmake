@@ -39,6 +39,12 @@ if(WIN32)
   gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
     ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
 
+  # Ends a program as Windows does at log-off or with TerminateProcess, from
+  # inside the Wine session, and says how long it took.
+  add_executable(kestrune_wine_session_control fixtures/wine_session_control.cpp)
+  target_link_options(kestrune_wine_session_control PRIVATE -municode)
+  target_link_libraries(kestrune_wine_session_control PRIVATE kestrune_warnings)
+
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).
   find_program(KESTRUNE_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH)
@@ -50,16 +56,17 @@ if(WIN32)
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp
       COMMENT "Building the host's X11 helper of the Wine smoke test")
     add_custom_target(kestrune_wine_x11_window ALL DEPENDS ${_kestrune_x11_helper})
-    # With the stand-in edge, also: Start runs it, closing or killing Kestrune ends it.
+    # With the stand-in edge, also: Start runs it; closing the window, the end of
+    # the session and killing Kestrune end it.
     set(_kestrune_smoke_edge "")
     if(TARGET kestrune_fake_edge)
-      set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge>)
+      set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
     endif()
     add_test(NAME WindowsSmoke.RealWindowUnderWine
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_smoke_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
-    set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 180
+    set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
       RESOURCE_LOCK wine_display)
   else()
     message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
