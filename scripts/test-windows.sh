@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows side of the test command: installs the MinGW-w64 tool chain and
 # Wine when missing, cross-builds the program and its tests (preset windows),
-# runs the tests under Wine, runs the real-window smoke test of kestrune.exe
-# under Wine inside Xvfb, and packs dist/kestrune-<version>-win64.zip.
+# runs the tests under Wine, builds the real n2n edge.exe (when ../shared/peers
+# is there), runs the real-window tests of kestrune.exe under Wine inside Xvfb
+# (with the stand-in edge and with the real one), and packs
+# dist/kestrune-<version>-win64.zip.
 # The Wine prefix lives in build/windows/wine-prefix; its session (wine server
 # and Xvfb, see scripts/wine-run.sh) is stopped at the end.
 set -euo pipefail
@@ -27,7 +29,18 @@ cmake --build --preset windows -j "$jobs"
 step "Windows tests under Wine"
 ctest --preset windows -j "$jobs" -LE app
 
-step "real-window smoke test of kestrune.exe under Wine in Xvfb"
+# The real n2n (edge.exe, and the Linux supernode it talks to) for the
+# real-edge test; without ../shared/peers that test skips.
+peers="$here/../shared/peers"
+if [[ -f "$peers/build-n2n.sh" ]]; then
+  step "real n2n 3.1.1: edge.exe and the Linux supernode"
+  bash "$peers/build-n2n.sh" windows build/windows/n2n/windows
+  bash "$peers/build-n2n.sh" linux build/windows/n2n/linux
+else
+  echo "no ../shared/peers beside the project: the test with the real edge.exe will be skipped"
+fi
+
+step "real-window tests of kestrune.exe under Wine in Xvfb"
 ctest --preset windows -L app
 
 step "Windows package"

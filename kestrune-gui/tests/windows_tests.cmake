@@ -50,6 +50,18 @@ if(WIN32)
   set_tests_properties(WindowsResources.CheckPassesTheProgramAndRefusesEachFault PROPERTIES LABELS windows
     TIMEOUT 300)
 
+  # Ends a program as Windows does at log-off or with TerminateProcess, from
+  # inside the Wine session, and says how long it took.
+  add_executable(kestrune_wine_session_control fixtures/wine_session_control.cpp)
+  target_link_options(kestrune_wine_session_control PRIVATE -municode)
+  target_link_libraries(kestrune_wine_session_control PRIVATE kestrune_warnings)
+
+  # The program with its build settings read from KESTRUNE_TEST_* environment
+  # variables (Wine passes the environment on), as on Linux.
+  add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp)
+  target_include_directories(kestrune_test_build_config PRIVATE ../src)
+  kestrune_add_program(kestrune_test_app kestrune_test_build_config)
+
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).
   find_program(KESTRUNE_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH)
@@ -61,17 +73,31 @@ if(WIN32)
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp
       COMMENT "Building the host's X11 helper of the Wine smoke test")
     add_custom_target(kestrune_wine_x11_window ALL DEPENDS ${_kestrune_x11_helper})
-    # With the stand-in edge, also: Start runs it, closing or killing Kestrune ends it.
+    # With the stand-in edge, also: Start runs it; closing the window, the end of
+    # the session and killing Kestrune end it.
     set(_kestrune_smoke_edge "")
     if(TARGET kestrune_fake_edge)
-      set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge>)
+      set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
     endif()
     add_test(NAME WindowsSmoke.RealWindowUnderWine
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_smoke_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
-    set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 180
+    set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
       RESOURCE_LOCK wine_display)
+
+    # The real n2n edge.exe against a real Linux supernode, both in a private
+    # network namespace. The programs are built by scripts/test-windows.sh from
+    # ../shared/peers; the test skips when they are not there. It stops and
+    # restarts the Wine session, so it runs alone.
+    set(KESTRUNE_N2N_DIR "${CMAKE_BINARY_DIR}/n2n" CACHE PATH
+        "Real n2n builds for the tests: windows/edge.exe and linux/supernode")
+    add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_real_edge_test.sh
+              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
+              ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR})
+    set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600
+      RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
   else()
     message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
   endif()
