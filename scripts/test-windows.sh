@@ -34,8 +34,8 @@ ctest --preset windows -j "$jobs" -LE app
 peers="$here/../shared/peers"
 if [[ -f "$peers/build-n2n.sh" ]]; then
   step "real n2n 3.1.1: edge.exe and the Linux supernode"
-  bash "$peers/build-n2n.sh" windows build/windows/n2n/windows
-  bash "$peers/build-n2n.sh" linux build/windows/n2n/linux
+  bash "$peers/build-n2n.sh" windows build/n2n/windows
+  bash "$peers/build-n2n.sh" linux build/n2n/linux
 else
   echo "no ../shared/peers beside the project: the test with the real edge.exe will be skipped"
 fi

@@ -90,7 +90,7 @@ if(WIN32)
     # network namespace. The programs are built by scripts/test-windows.sh from
     # ../shared/peers; the test skips when they are not there. It stops and
     # restarts the Wine session, so it runs alone.
-    set(KESTRUNE_N2N_DIR "${CMAKE_BINARY_DIR}/n2n" CACHE PATH
+    set(KESTRUNE_N2N_DIR "${PROJECT_SOURCE_DIR}/build/n2n" CACHE PATH
         "Real n2n builds for the tests: windows/edge.exe and linux/supernode")
     add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_real_edge_test.sh
