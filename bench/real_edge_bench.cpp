@@ -56,15 +56,23 @@ std::optional<double> killed_run(const kt::XvfbSession& x, const kt::NetNamespac
                                     {"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10090"},
                                     {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}));
     const auto window = x.find_window("Kestrune System", 20s);
-    if (!window) return std::nullopt;
+    if (!window) {
+        kb::progress("real edge: no window; " + kestrune.stderr_text());
+        return std::nullopt;
+    }
     std::optional<kt::Rect> button;
     if (!kt::eventually([&] {
             const auto p = kt::grab_window(x.display(), *window);
             return p && (button = kt::find_button(*p)).has_value();
         }) ||
-        !x.click(*window, button->centre_x(), button->centre_y()))
+        !x.click(*window, button->centre_x(), button->centre_y())) {
+        kb::progress("real edge: no button to click");
         return std::nullopt;
-    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s)) return std::nullopt;
+    }
+    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s)) {
+        kb::progress("real edge: the edge did not start; " + kestrune.stdout_text());
+        return std::nullopt;
+    }
     std::this_thread::sleep_for(1s);  // registered, privileges dropped
     const auto start = std::chrono::steady_clock::now();
     kestrune.kill(SIGKILL);
@@ -76,8 +84,8 @@ std::optional<double> killed_run(const kt::XvfbSession& x, const kt::NetNamespac
 
 int main(int argc, char** argv) {
     const kb::Options options(argc, argv);
-    const fs::path app = options.text("app");
-    const fs::path n2n = options.text("n2n-dir");
+    const fs::path app = fs::absolute(options.text("app"));
+    const fs::path n2n = fs::absolute(options.text("n2n-dir"));
     const int runs = static_cast<int>(options.number("runs", 7));
     const auto not_measured = [](const std::string& why) {
         kb::progress("real edge: " + why);
