@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,8 +54,16 @@ void LogCapture::ensure_installed(lg::LevelFilter console_level, lg::LevelFilter
     });
 }
 
-std::string LogCapture::console_out() { return slurp(dir() / "out"); }
-std::string LogCapture::console_err() { return slurp(dir() / "err"); }
+// The console is written by a thread of its own: what was logged so far is
+// read once it is out.
+std::string LogCapture::console_out() {
+    lg::flush_console(std::chrono::seconds(10));
+    return slurp(dir() / "out");
+}
+std::string LogCapture::console_err() {
+    lg::flush_console(std::chrono::seconds(10));
+    return slurp(dir() / "err");
+}
 std::string LogCapture::file() { return slurp(dir() / "file"); }
 
 }  // namespace kestrune_test

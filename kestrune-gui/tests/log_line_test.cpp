@@ -179,4 +179,27 @@ TEST(LogFile, CreateTruncatesAndReportsErrors) {
     std::filesystem::remove_all(dir);
 }
 
+// A second instance in the same folder: refused before anything is truncated,
+// with words that name the cause; readers still read; free again once closed.
+TEST(LogFile, OwnedByTheFirstOpenUntilItCloses) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kestrune-logowner-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "kestrune.log").string();
+    {
+        auto first = lg::LogFile::create(path);
+        ASSERT_TRUE(std::holds_alternative<lg::LogFile>(first));
+        ASSERT_TRUE(std::get<lg::LogFile>(first).write("12:00:00 [INFO] Starting app\n"));
+        auto second = lg::LogFile::create(path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(second));
+        EXPECT_EQ(std::get<std::string>(second), lg::LogFile::in_use_text);
+        EXPECT_EQ(slurp(path), "12:00:00 [INFO] Starting app\n");
+        ASSERT_TRUE(std::get<lg::LogFile>(first).write("12:00:01 [INFO] Shutting down\n"));
+        EXPECT_EQ(slurp(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] Shutting down\n");
+    }
+    auto again = lg::LogFile::create(path);
+    ASSERT_TRUE(std::holds_alternative<lg::LogFile>(again));
+    EXPECT_EQ(slurp(path), "");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -24,6 +24,12 @@ if(NOT WIN32)
     SOURCES startup_test.cpp real_window_test.cpp
     DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
     DEPENDS kestrune)
+
+  # Logging of the real program: an unread standard output, a second instance.
+  kestrune_add_app_tests(kestrune_log_app_tests
+    SOURCES real_window_log_test.cpp fixtures/fake_edge_procfs.cpp
+    DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    DEPENDS kestrune_fake_edge)
 endif()
 
 # The real n2n (edge and supernode), built by scripts/test.sh from

@@ -1,5 +1,6 @@
 // The log file on Windows: truncated at start, readable by others while it is
-// written, not inherited by child processes, errors as UTF-8 text.
+// written but by no second writer, not inherited by child processes, errors as
+// UTF-8 text.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -119,10 +120,11 @@ TEST(WindowsLogFile, TruncatesAndStaysReadableByOthersWhileWritten) {
         EXPECT_TRUE(log.write("12:00:01 [INFO] \xe2\x9d\x8c\n"));
         EXPECT_EQ(read_shared(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] \xe2\x9d\x8c\n");
 
-        // A second writer may open it too (as another instance's reader would).
+        // No second writer while it is open.
         OwnedHandle other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
-        EXPECT_NE(other.h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(other.h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 
         // Moving keeps one owner of the handle.
         lg::LogFile moved = std::move(log);
@@ -132,6 +134,29 @@ TEST(WindowsLogFile, TruncatesAndStaysReadableByOthersWhileWritten) {
     EXPECT_EQ(read_shared(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] \xe2\x9d\x8c\nx");
     // Closed with its owner: the file can be deleted now.
     EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// A second instance in the same folder: refused before anything is truncated,
+// with words that name the cause; readers still read; free again once closed.
+TEST(WindowsLogFile, OwnedByTheFirstOpenUntilItCloses) {
+    TempDir dir;
+    const std::wstring path = dir.file(L"kestrune.log");
+    {
+        auto first = lg::LogFile::create(utf8(path));
+        ASSERT_TRUE(std::holds_alternative<lg::LogFile>(first));
+        ASSERT_TRUE(std::get<lg::LogFile>(first).write("12:00:00 [INFO] Starting app\n"));
+        auto second = lg::LogFile::create(utf8(path));
+        ASSERT_TRUE(std::holds_alternative<std::string>(second));
+        const auto& text = std::get<std::string>(second);
+        EXPECT_TRUE(text.starts_with(lg::LogFile::in_use_text)) << text;
+        EXPECT_NE(text.find("(os error 32)"), std::string::npos) << text;
+        EXPECT_EQ(read_shared(path), "12:00:00 [INFO] Starting app\n");
+        ASSERT_TRUE(std::get<lg::LogFile>(first).write("12:00:01 [INFO] Shutting down\n"));
+        EXPECT_EQ(read_shared(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] Shutting down\n");
+    }
+    auto again = lg::LogFile::create(utf8(path));
+    ASSERT_TRUE(std::holds_alternative<lg::LogFile>(again));
+    EXPECT_EQ(read_shared(path), "");
 }
 
 TEST(WindowsLogFile, HandleIsNotInherited) {

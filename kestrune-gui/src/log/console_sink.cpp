@@ -33,7 +33,9 @@ ConsoleSink::ConsoleSink(LevelFilter filter, ConsoleStream output, ConsoleStream
     error_.mode = choose_colour_mode(env, error_.stream.is_console(), error_.stream.virtual_terminal());
 }
 
-void ConsoleSink::write(const Record& record, std::uint32_t thread) {
+void ConsoleSink::write(const Record& record, std::uint32_t thread) { write(record, clock_(), thread); }
+
+void ConsoleSink::write(const Record& record, std::chrono::system_clock::time_point when, std::uint32_t thread) {
     if (!admits(filter_, record.level)) return;
     std::lock_guard lock(mutex_);
     Stream& s = record.level == Level::Error ? error_ : output_;
@@ -55,7 +57,7 @@ void ConsoleSink::write(const Record& record, std::uint32_t thread) {
         }
         return true;
     };
-    if (!write_layout(record, clock_(), thread, put, colour_on, colour_off) || !s.flush()) {
+    if (!write_layout(record, when, thread, put, colour_on, colour_off) || !s.flush()) {
         // The rest of this record is dropped; the next one starts clean.
         s.pending.clear();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The log file: created or truncated at start, written without buffering,
-// readable by other programs while it is written.
+// readable by other programs while it is written. The process that opened it
+// owns it until it ends: no other may open it for writing meanwhile.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,12 @@ namespace kestrune_gui::log {
 
 class LogFile {
 public:
-    // Creates `path` or truncates it to empty; on failure, the system's error text.
+    // Why a file that another process owns cannot be created.
+    static constexpr std::string_view in_use_text =
+        "it is in use by another process (is another Kestrune running in this folder?)";
+
+    // Creates `path` or truncates it to empty; on failure, the system's error
+    // text, or in_use_text where another process owns the file.
     static std::variant<LogFile, std::string> create(const std::string& path);
 
     LogFile(LogFile&&) noexcept;

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,10 +12,20 @@
 
 namespace kestrune_gui::log {
 
+// The lock comes before the truncation, so that a second instance in the same
+// folder neither empties the file nor writes to it. It ends with the process.
 std::variant<LogFile, std::string> LogFile::create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return std::string(std::strerror(errno));
-    return LogFile(fd);
+    LogFile file(fd);
+    // A file system without locks (some network and FUSE ones) keeps the file
+    // in use without one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return std::string(in_use_text);
+    // Devices and pipes have nothing to truncate, as with O_TRUNC.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::string(std::strerror(errno));
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) return std::string(std::strerror(errno));
+    return file;
 }
 
 LogFile::LogFile(LogFile&& o) noexcept : native_(std::exchange(o.native_, -1)) {}

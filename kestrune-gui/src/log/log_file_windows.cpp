@@ -15,9 +15,12 @@ constexpr std::intptr_t no_file = -1;
 
 HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
-// The system's text for an error code, in UTF-8, with the code appended.
+// The system's text for an error code, in UTF-8, with the code appended; a
+// file that another process writes gets the program's own words.
 std::string error_text(DWORD code) {
-    return platform::system_message(code) + " (os error " + std::to_string(code) + ")";
+    const std::string text =
+        code == ERROR_SHARING_VIOLATION ? std::string(LogFile::in_use_text) : platform::system_message(code);
+    return text + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -25,10 +28,11 @@ std::string error_text(DWORD code) {
 std::variant<LogFile, std::string> LogFile::create(const std::string& path) {
     const std::wstring wide = platform::to_utf16(path, true);
     if (wide.empty()) return error_text(ERROR_INVALID_NAME);
-    // Others may read (and write) the file while it is open; the handle is not
+    // Others may read the file while it is open, but not write it: a second
+    // instance fails here before anything is truncated. The handle is not
     // inherited by child processes (no security attributes).
-    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return error_text(GetLastError());
     return LogFile(reinterpret_cast<std::intptr_t>(h));
 }

@@ -4,12 +4,16 @@
 #include <memory>
 #include <mutex>
 
+#include "log/console_queue.hpp"
+
 namespace kestrune_gui::log {
 
 namespace {
 struct CombinedLogger {
-    std::unique_ptr<ConsoleSink> console;
+    CombinedLogger(std::unique_ptr<ConsoleSink> c, std::unique_ptr<FileSink> f)
+        : file(std::move(f)), console(std::move(c)) {}
     std::unique_ptr<FileSink> file;
+    ConsoleQueue console;
 };
 
 // The one piece of process-wide mutable state: set once, then only read.
@@ -28,8 +32,9 @@ void dispatch(Level level, std::string_view target, std::string_view message, st
     if (!logger) return;
     const Record record{level, target, message, file, line};
     const auto thread = current_thread_number();
-    logger->console->write(record, thread);
+    // The file first: it never waits for a reader, and holds every record.
     logger->file->write(record, thread);
+    logger->console.write(record, thread);
 }
 }  // namespace detail
 
@@ -44,10 +49,15 @@ std::optional<std::string> install(std::unique_ptr<ConsoleSink> console, std::un
     current_thread_number();
     const auto most_verbose =
         std::max(static_cast<std::uint8_t>(console->filter()), static_cast<std::uint8_t>(file->filter()));
-    installed_storage = std::make_unique<CombinedLogger>(CombinedLogger{std::move(console), std::move(file)});
+    installed_storage = std::make_unique<CombinedLogger>(std::move(console), std::move(file));
     installed.store(installed_storage.get(), std::memory_order_release);
     detail::max_level.store(most_verbose, std::memory_order_relaxed);
     return std::nullopt;
+}
+
+bool flush_console(std::chrono::milliseconds timeout) {
+    CombinedLogger* logger = installed.load(std::memory_order_acquire);
+    return !logger || logger->console.flush(timeout);
 }
 
 }  // namespace kestrune_gui::log

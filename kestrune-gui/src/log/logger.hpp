@@ -2,6 +2,7 @@
 // The process-wide logging facade. Records more verbose than the installed
 // maximum level cost one comparison: their message is never built.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,10 +40,16 @@ inline bool enabled(Level level) {
     return static_cast<std::uint8_t>(level) <= detail::max_level.load(std::memory_order_relaxed);
 }
 
-// Installs the two sinks, console first, as the process-wide logger and sets the
-// maximum level to the more verbose of their filters. Registers the calling
-// thread as thread 1. Fails when a logger is already installed.
+// Installs the two sinks as the process-wide logger and sets the maximum level
+// to the more verbose of their filters. Each record goes to the file sink
+// first, then to the console sink through a ConsoleQueue, so that no log call
+// waits for the console. Registers the calling thread as thread 1. Fails when
+// a logger is already installed.
 std::optional<std::string> install(std::unique_ptr<ConsoleSink> console, std::unique_ptr<FileSink> file);
+
+// Waits until the console has written every record logged so far, or the time
+// is up; true when written (or when no logger is installed).
+bool flush_console(std::chrono::milliseconds timeout);
 
 // The calling thread's number: 1, 2, ... in the order threads first log.
 std::uint32_t current_thread_number();
