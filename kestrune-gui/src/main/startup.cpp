@@ -29,6 +29,15 @@ constexpr const char* log_file_name = "kestrune.log";
 // How long closing waits for the worker to stop the edge and finish.
 constexpr auto worker_shutdown_wait = std::chrono::seconds(3);
 
+// How long the console gets to write what is queued when the process ends at once.
+constexpr auto console_flush_wait = std::chrono::milliseconds(500);
+
+// Ends the process at once, once the console has had its bounded time.
+[[noreturn]] void end_now(int status) {
+    (void)log::flush_console(console_flush_wait);
+    end_process_now(status);
+}
+
 int fail(const std::string& description) {
     std::fprintf(stderr, "kestrune: start-up failed: %s\n", description.c_str());
     std::fflush(stderr);
@@ -77,17 +86,17 @@ int run_app() {
     const auto end_of_session = [&gui] {
         gui.on_exit();
         (void)gui.wait_for_worker(worker_shutdown_wait);
-        end_process_now(exit_status_ok);
+        end_now(exit_status_ok);
     };
     if (auto error = run_native(window_system, gui, end_of_session)) {
         // No window: the worker is still told to end, so that no thread is left.
         (void)gui.to_worker.send(worker_thread::ToWorker::Shutdown{});
         const bool finished = gui.wait_for_worker(worker_shutdown_wait);
         const int status = fail(*error);
-        if (!finished) end_process_now(status);
+        if (!finished) end_now(status);
         return status;
     }
-    if (!gui.wait_for_worker(worker_shutdown_wait)) end_process_now(exit_status_ok);
+    if (!gui.wait_for_worker(worker_shutdown_wait)) end_now(exit_status_ok);
     return exit_status_ok;
 }
 
