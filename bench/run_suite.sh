@@ -26,13 +26,15 @@ if ((smoke)); then
   lines_args=(--lines 10000 --runs 1)
   cycle_args=(--cycles 20 --warmup 20)
   real_edge_args=(--runs 1)
+  glyph_args=(--lines 400 --rate 400 --warmup-s 0.5 --settle-s 0.5 --runs 1)
 else
-  mode="medians: first frame of 31 runs, memory under a flood of 3, the rest of 7; runs alternating"
+  mode="medians: first frame of 31 runs, memory under a flood and CJK lines of 3, the rest of 7; runs alternating"
   window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
                --memory-runs 3 --close-runs 7)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 20)
   real_edge_args=(--runs 7)
+  glyph_args=(--lines 400 --rate 100 --warmup-s 1 --settle-s 2 --runs 3)
 fi
 
 rows=$(mktemp)
@@ -47,6 +49,7 @@ run "$bin/kestrune_bench_window" --kestrune "$app" --bare "$bare" --fake-edge "$
 run "$bin/kestrune_bench_edge_lines" --fake-edge "$fake_edge" "${lines_args[@]}"
 run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
 run "$bin/kestrune_bench_real_edge" --app "$app" --n2n-dir "${n2n:-/nonexistent}" "${real_edge_args[@]}"
+run "$bin/kestrune_bench_glyphs" "${glyph_args[@]}"
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo
