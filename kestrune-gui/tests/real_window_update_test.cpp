@@ -51,14 +51,17 @@ struct Window {
     }
 
     // Takes screenshots until OCR finds `expected` or the time is up; keeps the last one.
-    std::string wait_for_text(const std::string& expected, const std::string& artifact) {
+    // OCR reads the bottom row only (the window is 1280x720), unless told otherwise: quick on a busy machine.
+    static constexpr kt::Area bottom_row{0, 680, 1280, 40};
+    std::string wait_for_text(const std::string& expected, const std::string& artifact,
+                              std::optional<kt::Area> area = bottom_row) {
         fs::create_directories(KESTRUNE_ARTIFACT_DIR);
         const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
         std::string text;
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         do {
             std::this_thread::sleep_for(300ms);
-            if (x.screenshot(*id, png)) text = kt::read_text(png, dir.path());
+            if (x.screenshot(*id, png)) text = kt::read_text(png, dir.path(), area);
         } while (text.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline);
         return text;
     }
@@ -129,7 +132,7 @@ TEST(RealWindowUpdate, ClosingWhileTheCheckHangs) {
     ASSERT_TRUE(w.x.ok());
     ASSERT_TRUE(w.id) << w.app->stderr_text();
     ASSERT_TRUE(server.wait_for_connections(1, 20s));
-    const auto text = w.wait_for_text("Stopped", "update-hanging.png");
+    const auto text = w.wait_for_text("Stopped", "update-hanging.png", std::nullopt);
     EXPECT_EQ(text.find("version:"), std::string::npos) << text;
     EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
     w.close_and_expect_clean_exit();
