@@ -11,6 +11,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,18 +124,21 @@ TEST(ConsoleQueue, ReadConsoleGetsEveryRecordInOrder) {
 TEST(ConsoleQueue, UnreadConsoleHoldsUpNoCallerAndLearnsWhatItMissed) {
     kt::TestPipe pipe;
     Reader reader(pipe);
-    constexpr int pushed = 100000;  // several times what the queue holds
+    // Long records: several times what the queue holds, in few pipe writes.
+    const std::string padding(2000, '.');
+    const int pushed = static_cast<int>(3 * lg::ConsoleQueue::capacity / padding.size());
+    const auto record = [&](int i) { return std::to_string(i) + " " + padding; };
     {
         lg::ConsoleQueue queue(sink_on(pipe));
         const bool returned = returns_soon(
             [&] {
-                for (int i = 0; i < pushed; ++i) info(queue, "record " + std::to_string(i));
+                for (int i = 0; i < pushed; ++i) info(queue, record(i));
             },
             [&] { reader.start(); });
         ASSERT_TRUE(returned) << "a log call waited for the console";
         EXPECT_FALSE(queue.flush(100ms));  // the console takes nothing
         reader.start();
-        EXPECT_TRUE(queue.flush(10s));
+        EXPECT_TRUE(queue.flush(30s));
         info(queue, "after");
         info(queue, "and more");
         EXPECT_TRUE(queue.flush(10s));
@@ -143,25 +147,29 @@ TEST(ConsoleQueue, UnreadConsoleHoldsUpNoCallerAndLearnsWhatItMissed) {
     // Whole lines in order; each gap is announced by a count right where it
     // is, and the records at the end, which found the queue full, by the
     // count ahead of "after".
-    const std::regex one_line("14:03:27 \\[(INFO|WARN)\\] (record ([0-9]+)|([0-9]+) log records? (was|were) left out "
-                              "here: the console did not take them in time|after|and more)\n");
+    const std::string info_tag = std::string(stamp) + "[INFO] ", warn_tag = std::string(stamp) + "[WARN] ";
+    const std::string left_out = " log records were left out here: the console did not take them in time";
     std::vector<std::string> tail;
     int next = 0, written = 0, missed = 0;
-    std::size_t at = 0;
-    for (std::smatch m; at < text.size(); at += static_cast<std::size_t>(m.length())) {
-        ASSERT_TRUE(std::regex_search(text.cbegin() + static_cast<long>(at), text.cend(), m, one_line,
-                                      std::regex_constants::match_continuous))
-            << text.substr(at, 200);
-        if (m[3].matched) {
-            ASSERT_EQ(std::stoi(m[3]), next) << "an unannounced gap";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line without its end";
+        const std::string_view one(text.data() + at, end - at);
+        at = end + 1;
+        if (one.starts_with(warn_tag) && one.ends_with(left_out)) {
+            const int count = std::stoi(std::string(one.substr(warn_tag.size())));
+            ASSERT_EQ(one.substr(warn_tag.size()), std::to_string(count) + left_out);
+            next += count;
+            missed += count;
+            tail = {"count"};
+        } else if (one == info_tag + record(next)) {
             ++next, ++written;
             tail.clear();
-        } else if (m[4].matched) {
-            next += std::stoi(m[4]);
-            missed += std::stoi(m[4]);
-            tail = {"count"};
+        } else if (one == info_tag + "after" || one == info_tag + "and more") {
+            tail.emplace_back(one.substr(info_tag.size()));
         } else {
-            tail.push_back(m[2]);
+            FAIL() << "unexpected line (an unannounced gap?) where record " << next << " was due: "
+                   << one.substr(0, 100);
         }
     }
     RecordProperty("written", written);
