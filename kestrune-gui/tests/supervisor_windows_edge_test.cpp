@@ -2,6 +2,8 @@
 // .\edge.exe in the working directory, the worker on its own thread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,22 @@ TEST_F(WindowsEdgeSupervisor, FailedLaunchTellsTheWindowWhy) {
     w.start();
     EXPECT_TRUE(is_started(w.next()));
     EXPECT_TRUE(dir.take_record());
+}
+
+// A file named edge.exe that is no program: the system's text names it in
+// whole words, with no insert left over ("Bad EXE format for %1.").
+TEST_F(WindowsEdgeSupervisor, FailedLaunchOfANonProgramNamesIt) {
+    std::filesystem::remove(dir.path() / "edge.exe");
+    std::ofstream(dir.path() / "edge.exe") << "not a program\n";
+    Worker w;
+    w.start();
+    const auto line = texts(w.until_stopped());
+    ASSERT_EQ(line.size(), 1u);
+    const std::string prefix = "n2n could not be started: .\\edge: ";
+    EXPECT_TRUE(line[0].starts_with(prefix)) << line[0];
+    EXPECT_EQ(line[0].find('%'), std::string::npos) << line[0];
+    EXPECT_NE(line[0].find(".\\edge", prefix.size()), std::string::npos) << line[0];
+    RecordProperty("launch_failure", line[0]);
 }
 
 TEST_F(WindowsEdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {

@@ -11,10 +11,12 @@ if(WIN32)
   get_target_property(_kestrune_core_test_sources kestrune_core_tests SOURCES)
   list(REMOVE_ITEM _kestrune_core_test_sources ${_kestrune_posix_only_core_tests})
   set_property(TARGET kestrune_core_tests PROPERTY SOURCES ${_kestrune_core_test_sources})
-  # The console stream on files, pipes and missing handles; the log file.
+  # The console stream on files, pipes and missing handles; the log file; the
+  # system's error texts.
   target_sources(kestrune_core_tests PRIVATE
     windows_console_stream_test.cpp
     windows_log_file_test.cpp
+    windows_text_test.cpp
   )
 
   # A real console, the fonts and the end of the process. Wine runs them on its

@@ -27,7 +27,45 @@ std::string to_utf8(std::wstring_view utf16) {
     return out;
 }
 
-std::string system_message(unsigned long code) {
+namespace {
+
+// "%1" .. "%99", with an optional "!printf format!" after the number.
+std::size_t insert_length(std::wstring_view text, std::size_t at) {
+    if (at + 1 >= text.size() || text[at] != L'%' || text[at + 1] < L'1' || text[at + 1] > L'9') return 0;
+    std::size_t end = at + 2;
+    if (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+    if (end < text.size() && text[end] == L'!') {
+        const std::size_t close = text.find(L'!', end + 1);
+        if (close != std::wstring_view::npos) end = close + 1;
+    }
+    return end - at;
+}
+
+// The message with its inserts filled or dropped.
+std::wstring fill_inserts(std::wstring_view message, const std::wstring& subject) {
+    std::wstring out;
+    out.reserve(message.size() + subject.size());
+    for (std::size_t at = 0; at < message.size();) {
+        const std::size_t n = insert_length(message, at);
+        if (n == 0) {
+            out += message[at++];
+            continue;
+        }
+        at += n;
+        if (!subject.empty()) {
+            out += subject;
+        } else if (!out.empty() && out.back() == L' ') {
+            out.pop_back();
+        } else {
+            while (at < message.size() && message[at] == L' ') ++at;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string system_message(unsigned long code, std::string_view subject) {
     wchar_t* buffer = nullptr;
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -37,7 +75,7 @@ std::string system_message(unsigned long code) {
         std::wstring_view message(buffer, n);
         while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
             message.remove_suffix(1);
-        text = to_utf8(message);
+        text = to_utf8(fill_inserts(message, to_utf16(subject, false)));
     }
     if (buffer) LocalFree(buffer);
     return text.empty() ? "system error" : text;

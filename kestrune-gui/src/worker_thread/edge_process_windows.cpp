@@ -213,7 +213,8 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
                           CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                               EXTENDED_STARTUPINFO_PRESENT,
                           environment.data(), nullptr, &startup.StartupInfo, &info))
-        return LaunchError{std::string(edge_program) + ": " + system_reason(::GetLastError())};
+        return LaunchError{std::string(edge_program) + ": " +
+                           platform::system_message(::GetLastError(), edge_program)};
     Handle process(info.hProcess);
     Handle thread(info.hThread);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {
