@@ -62,6 +62,7 @@ if(WIN32)
   # variables (Wine passes the environment on), as on Linux.
   add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp)
   target_include_directories(kestrune_test_build_config PRIVATE ../src)
+  target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)
 
   # The real program in a real window on the Wine session's Xvfb, driven from
