@@ -26,6 +26,8 @@ struct KestruneGui {
     std::deque<std::string> output_lines;
     // Absent: no answer yet; present but empty: the check failed.
     std::optional<std::optional<worker_thread::UpdateInfo>> update_info;
+    // What the running edge knows; absent while no edge runs or none has been told yet.
+    std::optional<worker_thread::ConnectionView> connection;
     settings::ConnectionSettings settings;
     Status status = Status::Stopped;
     worker_thread::ToWorkerSender to_worker;

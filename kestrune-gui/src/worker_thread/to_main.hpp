@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "worker_thread/connection_view.hpp"
 #include "worker_thread/update_info.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -25,7 +26,13 @@ struct ToMain {
         std::optional<UpdateInfo> info;
         bool operator==(const UpdateInfoResult&) const = default;
     };
-    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult>;
+    // What the running edge knows, sent when it has changed; never after the
+    // edge's N2NStopped. The window clears it on N2NStopped.
+    struct EdgeView {
+        ConnectionView view;
+        bool operator==(const EdgeView&) const = default;
+    };
+    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult, EdgeView>;
 
     Variant value;
 

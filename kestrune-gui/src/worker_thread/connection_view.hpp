@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrune_gui::worker_thread {
+
+// One other edge of the community, as the running edge knows it.
+struct PeerView {
+    // As the edge gives it, e.g. "10.205.226.120/24".
+    std::string address;
+    // The peer's own name for itself: outside text, repaired to UTF-8 and cut short.
+    std::string description;
+    // Reached directly rather than through the supernode.
+    bool direct = false;
+    // When the edge last heard from it, Unix seconds.
+    std::int64_t last_seen = 0;
+    bool operator==(const PeerView&) const = default;
+};
+
+// What the running edge knows: from its management port, and its own address
+// from its output.
+struct ConnectionView {
+    // The management port answered the last poll; the fields below from the
+    // port keep their last values while it does not.
+    bool answering = false;
+    // The supernode was heard within the edge's own re-registration period.
+    bool supernode_connected = false;
+    // The edge's own address with its prefix length, e.g. "10.205.226.187/24";
+    // empty until the edge has printed it.
+    std::string address;
+    std::vector<PeerView> peers;
+    std::uint64_t packets_sent = 0;
+    std::uint64_t packets_received = 0;
+    bool operator==(const ConnectionView&) const = default;
+};
+
+}  // namespace kestrune_gui::worker_thread
