@@ -8,6 +8,7 @@ endif()
 # and no display. Also run under the sanitizers.
 add_executable(kestrune_window_tests
   window_panels_test.cpp
+  window_connection_test.cpp
   window_copy_output_test.cpp
   window_fonts_test.cpp
   window_frame_pacer_test.cpp

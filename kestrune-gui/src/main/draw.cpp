@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "build_config.hpp"
 #include "main/button.hpp"
+#include "main/connection_panel.hpp"
 #include "main/frame.hpp"
 #include "main/fonts/glyphs.hpp"
 #include "main/gui.hpp"
@@ -81,8 +83,8 @@ void draw_copy_output(KestruneGui& gui, Frame& frame) {
     }
 }
 
-// On the left, above the bottom panel: the status line, Start or Stop, and
-// "Copy output" while the pane has lines. Returns the width it was drawn
+// On the left, above the bottom panel: the status line, Start or Stop,
+// "Copy output" while the pane has lines, and what the running edge knows. Returns the width it was drawn
 // with, in pixels.
 float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) {
     const float width =
@@ -103,6 +105,12 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
         // click meant for it never lands on Start.
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         draw_copy_output(gui, frame);
+    }
+    if (gui.connection) {
+        if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        draw_connection_view(*gui.connection, now.count(), frame);
     }
     ImGui::SetCursorScreenPos(status_pos);
     label("Status: " + std::string(status_text(gui.status)), frame);

@@ -1,6 +1,8 @@
 # Extra sources and settings of the window (state, drawing, fonts).
 target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_panel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copy_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts/glyphs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts/glyph_cells.cpp
