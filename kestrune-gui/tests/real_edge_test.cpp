@@ -19,12 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app_process.hpp"
-#include "net_namespace.hpp"
-#include "screen_text.hpp"
-#include "wait.hpp"
-#include "window_pixels.hpp"
-#include "xvfb_session.hpp"
+#include "real_n2n.hpp"
 
 namespace kt = kestrune_test;
 namespace fs = std::filesystem;
@@ -32,107 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path n2n_dir = KESTRUNE_N2N_DIR;
-constexpr const char* community_line = "new community: harborguild";
-
-// Why these tests cannot run here, if they cannot.
-std::optional<std::string> cannot_run() {
-    if (::getuid() != 0) return "needs root (network namespaces)";
-    if (!fs::exists(n2n_dir / "edge") || !fs::exists(n2n_dir / "supernode"))
-        return "the real n2n is not built in " + n2n_dir.string() +
-               ": scripts/test.sh builds it from ../shared/peers, which is absent here";
-    return std::nullopt;
-}
-
-std::vector<std::string> with_prefix(std::vector<std::string> prefix, const std::vector<std::string>& command) {
-    prefix.insert(prefix.end(), command.begin(), command.end());
-    return prefix;
-}
-
-kt::AppOptions inside(const kt::NetNamespace& ns, const std::vector<std::string>& command, const fs::path& dir,
-                      std::map<std::string, std::optional<std::string>> env = {}) {
-    auto all = with_prefix(ns.exec_prefix(), command);
-    return kt::AppOptions{all.front(), {all.begin() + 1, all.end()}, dir, std::move(env)};
-}
-
-// The namespace with a real supernode on 127.0.0.1:10090.
-struct Network {
-    kt::NetNamespace ns{"kestrune-n2n"};
-    kt::TempDir dir{"kestrune-supernode"};
-    std::optional<kt::AppProcess> supernode;
-
-    Network() {
-        if (ns.ok())
-            supernode.emplace(inside(ns, {(n2n_dir / "supernode").string(), "-p", "10090", "-f", "-v"}, dir.path()));
-    }
-    std::size_t communities_seen() const { return kt::count(supernode->stdout_text(), community_line); }
-    std::vector<pid_t> edges() const {
-        std::vector<pid_t> running;
-        for (pid_t pid : ns.processes_named("edge")) {
-            if (kt::process_alive(pid)) running.push_back(pid);
-        }
-        return running;
-    }
-};
-
-// The program in its own window and working directory, with a copy of the
-// real edge there, run inside the network (optionally as another user).
-struct Kestrune {
-    kt::XvfbSession x{1280, 800};
-    kt::TempDir dir{"kestrune-real-edge"};
-    std::optional<kt::AppProcess> app;
-    unsigned long window = 0;
-
-    // `as_user`: the command that runs the program as an unprivileged user.
-    void launch(const Network& net, const std::vector<std::string>& as_user = {},
-                const std::function<void(const fs::path&)>& prepare = {}) {
-        ASSERT_TRUE(x.ok());
-        fs::copy_file(n2n_dir / "edge", dir.path() / "edge");
-        if (prepare) prepare(dir.path());
-        app.emplace(inside(net.ns, with_prefix(as_user, {KESTRUNE_TEST_APP}), dir.path(),
-                           {{"DISPLAY", x.display()},
-                            {"HOME", dir.path().string()},
-                            {"TERM", std::nullopt},
-                            {"NO_COLOR", "1"},
-                            {"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10090"},
-                            {"KESTRUNE_TEST_KEY", "realkeyxy"},
-                            {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}));
-        const auto w = x.find_window("Kestrune System", 20s);
-        ASSERT_TRUE(w) << app->stderr_text();
-        window = *w;
-    }
-    void click_button() {
-        std::optional<kt::Rect> button;
-        ASSERT_TRUE(kt::eventually([&] {
-            const auto p = kt::grab_window(x.display(), window);
-            return p && (button = kt::find_button(*p)).has_value();
-        }));
-        ASSERT_TRUE(x.click(window, button->centre_x(), button->centre_y()));
-    }
-    // Screenshots until OCR finds every text, or the time is up; the last text read.
-    std::string wait_for_text(const std::vector<std::string>& expected, const std::string& artifact,
-                              std::optional<kt::Area> area, std::chrono::seconds limit = 20s) {
-        fs::create_directories(KESTRUNE_ARTIFACT_DIR);
-        const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
-        std::string text;
-        const auto found = [&] {
-            for (const auto& e : expected)
-                if (text.find(e) == std::string::npos) return false;
-            return true;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            std::this_thread::sleep_for(300ms);
-            if (x.screenshot(window, png)) text = kt::read_text(png, dir.path(), area);
-        } while (!found() && std::chrono::steady_clock::now() < deadline);
-        return text;
-    }
-    std::string log() const { return kt::read_file(dir.path() / "kestrune.log"); }
-};
-
-// Where the texts are: the status line at the side panel's top, and the pane.
-constexpr kt::Area status_line{0, 0, 200, 30};
-constexpr kt::Area output_pane{200, 0, 1080, 690};
+using namespace kestrune_test::real_n2n;
 
 struct Ending {
     const char* name;
