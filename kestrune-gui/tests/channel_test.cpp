@@ -65,10 +65,12 @@ TEST(Channel, AfterALagReportTheNextReceiveGivesAMessage) {
 
 // A message that must arrive ("K") is never overwritten: a full channel drops
 // the oldest of the others ("L") instead, or the new one itself when it holds
-// no other; so it may hold more than its capacity.
+// no other; so it may hold more than its capacity. Of the views ("V") only the
+// newest counts: it must arrive, and replaces those still held.
 struct Report {
     std::string name;
     bool may_be_overwritten() const { return name[0] == 'L'; }
+    bool only_latest_counts() const { return name[0] == 'V'; }
     bool operator==(const Report&) const = default;
 };
 
@@ -102,6 +104,11 @@ const std::vector<KeepCase> keep_cases = {
     {"K1 K2 K3 K4 K5 L6", "lag1 K1 K2 K3 K4 K5 "},
     {"K1 K2 K3 K4 K5 K6", "K1 K2 K3 K4 K5 K6 "},
     {"L1 L2 L3 L4", "L1 L2 L3 L4 "},
+    {"V1 L2 V3 L4", "L2 V3 L4 "},
+    {"V1 L2 L3 L4 L5 L6", "lag2 V1 L4 L5 L6 "},
+    {"V1 L2 L3 L4 L5 V6", "lag1 L3 L4 L5 V6 "},
+    {"V1 V2 V3 V4 V5 V6", "V6 "},
+    {"K1 V2 K3 V4 K5 V6", "K1 K3 K5 V6 "},
 };
 
 TEST(Channel, OverflowNeverOverwritesAMessageThatMustArrive) {

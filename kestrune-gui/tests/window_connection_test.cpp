@@ -80,10 +80,10 @@ TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
     const std::vector<Case> cases = {
         {"connected with two peers",
          make_view(true, true, "10.205.226.187/24",
-                   {{"10.205.226.120/24", "alice", false, now - 3}, {"10.205.226.121/24", "bob", true, now - 125}},
+                   {{"10.205.226.120/24", "alice", false, now - 200}, {"10.205.226.121/24", "bob", true, now - 7300}},
                    42, 17),
          {"Supernode: connected", "Address: 10.205.226.187/24", "Packets: 42 sent, 17 received", "Peers: 2",
-          "10.205.226.120/24 alice via supernode 3 s ago", "10.205.226.121/24 bob direct 2 min ago"}},
+          "10.205.226.120/24 alice via supernode 3 min ago", "10.205.226.121/24 bob direct 2 h ago"}},
         {"supernode not heard, address not yet printed", make_view(true, false),
          {"Supernode: not reached", "Packets: 0 sent, 0 received", "Peers: 0"}},
         // What the port said before it fell silent is not shown as current.
@@ -166,6 +166,21 @@ TEST(ConnectionView, ThousandsOfPeersScrollInsideThePanel) {
     ASSERT_GT(scrolled.size(), 3u);
     EXPECT_NE(scrolled.at(3).substr(0, 12), "10.1.0.0/16 ");
     EXPECT_FLOAT_EQ(h.window("config")->Size.x, panel_width);
+}
+
+// A view sent before a flood of lines is not lost with them, and of views the
+// window has not taken yet only the newest is kept.
+TEST(ConnectionView, TheLastViewGetsThroughAFloodOfLines) {
+    WindowHarness h;
+    GuiWithChannels g;
+    g.report(wt::ToMain::N2NStarted{});
+    g.report(wt::ToMain::EdgeView{make_view(true, false, "10.0.0.1/24")});
+    g.report(wt::ToMain::EdgeView{make_view(true, true, "10.0.0.2/24")});
+    for (int i = 0; i < 1000; ++i) g.report(wt::ToMain::OutputLine{"line " + std::to_string(i)});
+    for (int i = 0; i < 300; ++i) h.frame(g.gui);
+    ASSERT_TRUE(g.gui.connection.has_value());
+    EXPECT_EQ(g.gui.connection->address, "10.0.0.2/24");
+    EXPECT_EQ(g.gui.output_lines.back(), "line 999");
 }
 
 TEST(ConnectionView, SeenAgoReadsInTheLargestWholeUnit) {

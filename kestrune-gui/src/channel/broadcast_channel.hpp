@@ -12,6 +12,10 @@
 //   `bool may_be_overwritten() const` that gives false for them. A full channel
 //   then overwrites the oldest of the others (the new one, if it holds no
 //   other), and holds more than `capacity` for as long as it must.
+// - a message type may mark messages of which only the newest counts: a member
+//   `bool only_latest_counts() const` that gives true for them. Sending one
+//   removes those still held (not reported as lost: the new one stands for
+//   them), so the channel holds at most one of them.
 // - when the last sender is gone the receiver gets every held message, then Closed.
 //
 // The receiver can be polled (try_recv, for the window's frame loop) or awaited
@@ -79,6 +83,24 @@ bool may_be_overwritten(const T& message) {
         return message.may_be_overwritten();
     else
         return true;
+}
+
+template <typename T>
+bool only_latest_counts(const T& message) {
+    if constexpr (requires {
+                      { message.only_latest_counts() } -> std::convertible_to<bool>;
+                  })
+        return message.only_latest_counts();
+    else
+        return false;
+}
+
+// Removes the messages of which only the newest counts from `held` when
+// `newer` is one of them.
+template <typename T>
+void drop_replaced(std::deque<T>& held, const T& newer) {
+    if (!only_latest_counts(newer)) return;
+    std::erase_if(held, [](const T& m) { return only_latest_counts(m); });
 }
 
 template <typename T>
@@ -180,6 +202,7 @@ public:
         std::lock_guard lock(shared_->mutex);
         if (!shared_->receiver_alive) return SendError<T>{std::move(message)};
         const bool was_waiting = shared_->waiting_locked();
+        detail::drop_replaced(shared_->held, message);
         shared_->held.push_back(std::move(message));
         if (shared_->held.size() > shared_->capacity) shared_->overflow_locked();
         shared_->wake_after_send_locked(was_waiting);
@@ -198,6 +221,20 @@ public:
         if (messages.empty()) return true;
         auto& held = shared_->held;
         const bool was_waiting = shared_->waiting_locked();
+        // Of the messages of which only the newest counts, the batch's newest stays.
+        const auto newest = std::find_if(messages.rbegin(), messages.rend(),
+                                         [](const T& m) { return detail::only_latest_counts(m); });
+        if (newest != messages.rend()) {
+            detail::drop_replaced(held, *newest);
+            const auto keep = std::prev(newest.base());
+            auto kept = messages.begin();
+            for (auto it = messages.begin(); it != messages.end(); ++it) {
+                if (it != keep && detail::only_latest_counts(*it)) continue;
+                if (kept != it) *kept = std::move(*it);
+                ++kept;
+            }
+            messages.erase(kept, messages.end());
+        }
         const auto may = [](const T& m) { return detail::may_be_overwritten(m); };
         // Each send past the capacity overwrites the oldest message that may be
         // overwritten: count them; they are the first `drops` such messages,

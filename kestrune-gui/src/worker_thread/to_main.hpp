@@ -44,6 +44,10 @@ struct ToMain {
     // A flood of output lines may lose some of them on the way to the window;
     // the state reports and the update result always arrive.
     bool may_be_overwritten() const { return std::holds_alternative<OutputLine>(value); }
+    // Only the newest view of the edge counts: a view still waiting for the
+    // window is replaced by a newer one, so a window that does not read holds
+    // one view at most, and the last view always arrives.
+    bool only_latest_counts() const { return std::holds_alternative<EdgeView>(value); }
 };
 
 }  // namespace kestrune_gui::worker_thread
