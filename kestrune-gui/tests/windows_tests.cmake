@@ -89,6 +89,21 @@ if(WIN32)
     set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
       RESOURCE_LOCK wine_display)
 
+    # The program's logging: standard output on a full pipe nobody reads (with
+    # the stand-in edge), and a second instance in the same folder.
+    if(TARGET kestrune_fake_edge)
+      set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_log_test.sh)
+      set(_kestrune_log_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
+          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge>)
+      add_test(NAME WindowsLog.UnreadStandardOutputBlocksNothing
+        COMMAND ${_kestrune_log_test} unread-stdout ${_kestrune_log_test_args})
+      add_test(NAME WindowsLog.SecondInstanceInTheSameFolderEndsWith101
+        COMMAND ${_kestrune_log_test} second-instance ${_kestrune_log_test_args})
+      set_tests_properties(WindowsLog.UnreadStandardOutputBlocksNothing
+        WindowsLog.SecondInstanceInTheSameFolderEndsWith101 PROPERTIES LABELS "windows;app" TIMEOUT 300
+        RESOURCE_LOCK wine_display)
+    endif()
+
     # The real n2n edge.exe against a real Linux supernode, both in a private
     # network namespace. The programs are built by scripts/test-windows.sh from
     # ../shared/peers; the test skips when they are not there. It stops and
