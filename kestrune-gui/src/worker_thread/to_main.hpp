@@ -41,9 +41,12 @@ struct ToMain {
     ToMain(V&& v) : value(std::forward<V>(v)) {}
     bool operator==(const ToMain&) const = default;
 
-    // A flood of output lines may lose some of them on the way to the window;
-    // the state reports and the update result always arrive.
-    bool may_be_overwritten() const { return std::holds_alternative<OutputLine>(value); }
+    // A flood of output lines may lose some of them on the way to the window,
+    // and a window that does not read loses the oldest views (a newer one
+    // follows them); the state reports and the update result always arrive.
+    bool may_be_overwritten() const {
+        return std::holds_alternative<OutputLine>(value) || std::holds_alternative<EdgeView>(value);
+    }
 };
 
 }  // namespace kestrune_gui::worker_thread
