@@ -27,11 +27,13 @@ endif()
 if(WIN32)
   add_executable(kestrune_supervisor_edge_tests
     supervisor_windows_edge_test.cpp
+    supervisor_view_test.cpp
     fixtures/fake_edge_setup.cpp
   )
 else()
   add_executable(kestrune_supervisor_edge_tests
     supervisor_edge_test.cpp
+    supervisor_view_test.cpp
     log_capture.cpp
     fixtures/fake_edge_setup.cpp
     fixtures/fake_edge_procfs.cpp
