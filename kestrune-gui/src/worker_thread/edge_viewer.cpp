@@ -46,11 +46,11 @@ bool supernode_heard(std::int64_t last_super, std::int64_t now) {
     return last_super > 0 && now - last_super <= supernode_heard_within_seconds;
 }
 
-EdgeViewer::EdgeViewer(std::uint16_t port, ToMainSender reports) : port_(port), reports_(std::move(reports)) {}
+EdgeViewer::EdgeViewer(Made, std::uint16_t port, ToMainSender reports) : port_(port), reports_(std::move(reports)) {}
 
 std::shared_ptr<EdgeViewer> EdgeViewer::start(const boost::asio::any_io_executor& executor, std::uint16_t port,
                                               ToMainSender reports) {
-    std::shared_ptr<EdgeViewer> viewer(new EdgeViewer(port, std::move(reports)));
+    auto viewer = std::make_shared<EdgeViewer>(Made{}, port, std::move(reports));
     boost::asio::co_spawn(executor, poll_loop(viewer), boost::asio::detached);
     return viewer;
 }

@@ -39,10 +39,13 @@ inline constexpr std::int64_t supernode_heard_within_seconds = edge_register_int
 bool supernode_heard(std::int64_t last_super, std::int64_t now);
 
 class EdgeViewer {
+    struct Made {};  // made through start() only
+
 public:
     // Starts polling the edge's management port.
     static std::shared_ptr<EdgeViewer> start(const boost::asio::any_io_executor& executor, std::uint16_t port,
                                              ToMainSender reports);
+    EdgeViewer(Made, std::uint16_t port, ToMainSender reports);
     EdgeViewer(const EdgeViewer&) = delete;
     EdgeViewer& operator=(const EdgeViewer&) = delete;
 
@@ -54,7 +57,6 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    EdgeViewer(std::uint16_t port, ToMainSender reports);
     static boost::asio::awaitable<void> poll_loop(std::shared_ptr<EdgeViewer> self);
     boost::asio::awaitable<void> poll_once(const std::shared_ptr<EdgeViewer>& self,
                                            boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline);
