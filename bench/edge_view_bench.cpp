@@ -41,6 +41,7 @@ RunResult view_edge(const std::filesystem::path& fake_edge, long peers, double s
         std::ofstream(dir.path() / "fake-edge.management")
             << "last-super 1\n" << (peers > 0 ? "peers " + std::to_string(peers) + "\n" : "");
         kt::Worker worker;
+        worker.views = true;
         worker.start();
         std::optional<wt::ConnectionView> shown;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -60,7 +60,10 @@ std::unique_ptr<kt::Worker> worker_inside(const kt::NetNamespace& ns) {
     std::thread([&] {
         const int fd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
-        if (::setns(fd, CLONE_NEWNET) == 0) worker = std::make_unique<kt::Worker>();
+        if (::setns(fd, CLONE_NEWNET) == 0) {
+            worker = std::make_unique<kt::Worker>();
+            worker->views = true;
+        }
         ::close(fd);
     }).join();
     return worker;

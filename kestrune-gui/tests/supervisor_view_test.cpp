@@ -57,6 +57,7 @@ TEST_F(EdgeView, ShowsWhatTheEdgesOwnPortSaysAndEndsWithTheEdge) {
         "peer pSp 10.205.226.203/24 bob\"x\n"
         "packets 1 2 3 4\n");
     Worker w;
+    w.views = true;
     w.start();
     auto got = until_view(w, [](const wt::ConnectionView& v) { return v.answering && !v.address.empty(); });
     ASSERT_FALSE(got.empty());
@@ -90,6 +91,7 @@ TEST_F(EdgeView, EndsWhenTheEdgeExitsByItself) {
     dir.script("manage\nsleep 2500\nexit 0\n");
     management("last-super 1\n");
     Worker w;
+    w.views = true;
     w.start();
     const auto got = w.until_stopped();
     ASSERT_TRUE(!got.empty() && is_started(got.front()) && is_stopped(got.back())) << summary(got);
@@ -103,6 +105,7 @@ TEST_F(EdgeView, EndsWhenTheEdgeExitsByItself) {
 TEST_F(EdgeView, AnEdgeWithoutAPortIsNotAnswering) {
     dir.script(std::string(address_line) + "hang\n");
     Worker w;
+    w.views = true;
     w.start();
     const auto got = until_view(w, [](const wt::ConnectionView&) { return true; });
     ASSERT_FALSE(got.empty());
@@ -123,6 +126,7 @@ TEST_F(EdgeView, EachEdgeIsAskedOnItsOwnPort) {
     dir.script("manage\nhang\n");
     management("last-super 1\npeer p2p 10.205.226.120/24 first\n");
     Worker w;
+    w.views = true;
     w.start();
     auto got = until_view(w, [](const wt::ConnectionView& v) { return v.answering; });
     ASSERT_TRUE(!got.empty() && view_of(got.back())) << summary(got);
