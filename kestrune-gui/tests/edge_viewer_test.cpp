@@ -152,16 +152,13 @@ TEST(EdgeViewer, ShowsNotAnsweringWhenThePortSaysNothingOfOurs) {
         EXPECT_FALSE(view->answering) << c.name;
         EXPECT_FALSE(view->supernode_connected) << c.name;
         EXPECT_TRUE(view->peers.empty()) << c.name;
-        // Once the port answers, the view says so.
+        // Once the port answers, the view says so. (The change may come
+        // between the requests of one poll: a poll may hear only some.)
         script.set("last-super 1\n");
-        std::optional<wt::ConnectionView> answering;
         EXPECT_TRUE(kt::eventually([&] {
-            answering = run.next_view(100ms);
-            return answering && answering->answering;
+            const auto answering = run.next_view(100ms);
+            return answering && answering->answering && answering->supernode_connected;
         })) << c.name;
-        if (answering) {
-            EXPECT_TRUE(answering->supernode_connected) << c.name;
-        }
     }
 }
 
