@@ -27,14 +27,16 @@ if ((smoke)); then
   cycle_args=(--cycles 20 --warmup 20)
   real_edge_args=(--runs 1)
   glyph_args=(--lines 400 --rate 400 --warmup-s 0.5 --settle-s 0.5 --runs 1)
+  view_args=(--peers 5000 --runs 1 --seconds 3)
 else
-  mode="medians: first frame of 31 runs, memory under a flood and CJK lines of 3, the rest of 7; runs alternating"
+  mode="medians: first frame of 31 runs, memory under a flood, CJK lines and a view of 5000 peers of 3, the rest of 7; runs alternating"
   window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
                --memory-runs 3 --close-runs 7)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 20)
   real_edge_args=(--runs 7)
   glyph_args=(--lines 400 --rate 100 --warmup-s 1 --settle-s 2 --runs 3)
+  view_args=(--peers 5000 --runs 3 --seconds 8)
 fi
 
 rows=$(mktemp)
@@ -50,6 +52,7 @@ run "$bin/kestrune_bench_edge_lines" --fake-edge "$fake_edge" "${lines_args[@]}"
 run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
 run "$bin/kestrune_bench_real_edge" --app "$app" --n2n-dir "${n2n:-/nonexistent}" "${real_edge_args[@]}"
 run "$bin/kestrune_bench_glyphs" "${glyph_args[@]}"
+run "$bin/kestrune_bench_edge_view" --fake-edge "$fake_edge" "${view_args[@]}"
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo

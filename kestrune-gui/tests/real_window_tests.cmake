@@ -42,3 +42,14 @@ if(NOT WIN32)
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()
+
+# The worker's view of the real edge and its peers (no window): needs root and
+# the real n2n, as above.
+if(NOT WIN32)
+  add_executable(kestrune_real_edge_view_tests real_edge_view_test.cpp fixtures/fake_edge_setup.cpp)
+  target_link_libraries(kestrune_real_edge_view_tests PRIVATE kestrune_core kestrune_build_config
+    kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
+  target_compile_definitions(kestrune_real_edge_view_tests PRIVATE KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+  # The supernode's end is seen only after the edge's re-registration period.
+  gtest_discover_tests(kestrune_real_edge_view_tests PROPERTIES LABELS app TIMEOUT 180 DISCOVERY_TIMEOUT 60)
+endif()

@@ -82,13 +82,14 @@ TEST_F(EdgeSupervisor, GivesEachOptionAndValueAsTwoArgumentsAndTheKeyOnlyInTheEn
     // A key inherited from whoever started Kestrune never reaches the edge.
     ::setenv("N2N_KEY", "inheritedkey", 1);
     const std::vector<ArgumentCase> cases = {
-        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "", "-f"}},
+        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "", "-t", "PORT", "-f"}},
         {{"sn.example:10090", "harborguild", "mudorqtel", true, "tap0"},
-         {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "tap0", "-S", "-f"}},
-        {{"", "", "", false, ""}, {"-c", "", "-l", "", "-v", "-d", "", "-f"}},
+         {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "tap0", "-S", "-t", "PORT", "-f"}},
+        {{"", "", "", false, ""}, {"-c", "", "-l", "", "-v", "-d", "", "-t", "PORT", "-f"}},
         {{" sn example:1 ", "harbor guild", "key with blanks", true, "my tap"},
-         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap", "-S", "-f"}},
-        {{"-S", "a\"b\\c", "-k", false, "-f=x\ty"}, {"-c", "a\"b\\c", "-l", "-S", "-v", "-d", "-f=x\ty", "-f"}},
+         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap", "-S", "-t", "PORT", "-f"}},
+        {{"-S", "a\"b\\c", "-k", false, "-f=x\ty"},
+         {"-c", "a\"b\\c", "-l", "-S", "-v", "-d", "-f=x\ty", "-t", "PORT", "-f"}},
     };
     {
         Worker w;
@@ -98,7 +99,7 @@ TEST_F(EdgeSupervisor, GivesEachOptionAndValueAsTwoArgumentsAndTheKeyOnlyInTheEn
             const auto record = dir.take_record();
             ASSERT_TRUE(record);
             EXPECT_EQ(record->argv0, "./edge");
-            EXPECT_EQ(record->args, c.arguments);
+            EXPECT_EQ(kt::with_port_named(record->args), c.arguments);
             if (c.settings.key.empty()) {
                 EXPECT_FALSE(record->key) << *record->key;
             } else {

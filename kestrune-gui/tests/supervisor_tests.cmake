@@ -5,6 +5,9 @@
 add_executable(kestrune_supervisor_tests
   supervisor_lines_test.cpp
   supervisor_command_line_test.cpp
+  management_reply_test.cpp
+  edge_viewer_test.cpp
+  fixtures/management_responder.cpp
 )
 target_link_libraries(kestrune_supervisor_tests PRIVATE kestrune_core kestrune_build_config GTest::gtest_main
   kestrune_warnings)
@@ -12,20 +15,25 @@ gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_
 
 # The stand-in edge. Never instrumented: it runs as a separate program, and
 # sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/fake_edge.cpp)
+add_executable(kestrune_fake_edge fixtures/fake_edge.cpp fixtures/management_responder.cpp)
 target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
-target_link_libraries(kestrune_fake_edge PRIVATE kestrune_warnings)
+target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
+if(WIN32)
+  target_link_libraries(kestrune_fake_edge PRIVATE ws2_32)
+endif()
 
 # The worker with the fake edge, as the window would see it.
 if(WIN32)
   add_executable(kestrune_supervisor_edge_tests
     supervisor_windows_edge_test.cpp
+    supervisor_view_test.cpp
     fixtures/fake_edge_setup.cpp
   )
 else()
   add_executable(kestrune_supervisor_edge_tests
     supervisor_edge_test.cpp
+    supervisor_view_test.cpp
     log_capture.cpp
     fixtures/fake_edge_setup.cpp
     fixtures/fake_edge_procfs.cpp

@@ -42,10 +42,10 @@ protected:
 TEST_F(WindowsEdgeSupervisor, QuotesEachArgumentAndPassesTheKeyOnlyInTheEnvironment) {
     ::SetEnvironmentVariableW(L"N2N_KEY", L"inheritedkey");
     const std::vector<std::pair<Settings, std::vector<std::string>>> cases = {
-        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", ""}},
+        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "", "-t", "PORT"}},
         {{" sn example:1 ", "harbor guild", "key with blanks", true, "my tap\\"},
-         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap\\", "-S"}},
-        {{"", "a\"b\\\"c", "", false, "\t"}, {"-c", "a\"b\\\"c", "-l", "", "-v", "-d", "\t"}},
+         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap\\", "-S", "-t", "PORT"}},
+        {{"", "a\"b\\\"c", "", false, "\t"}, {"-c", "a\"b\\\"c", "-l", "", "-v", "-d", "\t", "-t", "PORT"}},
     };
     {
         Worker w;
@@ -54,7 +54,7 @@ TEST_F(WindowsEdgeSupervisor, QuotesEachArgumentAndPassesTheKeyOnlyInTheEnvironm
             ASSERT_TRUE(is_started(w.next()));
             const auto record = dir.take_record();
             ASSERT_TRUE(record);
-            EXPECT_EQ(record->args, arguments);
+            EXPECT_EQ(kt::with_port_named(record->args), arguments);
             if (settings.key.empty()) {
                 EXPECT_FALSE(record->key);
             } else {

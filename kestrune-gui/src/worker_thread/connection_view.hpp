@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct ConnectionView {
     // empty until the edge has printed it.
     std::string address;
     std::vector<PeerView> peers;
+    // Peer rows not in `peers`: past the bound kept, or unreadable.
+    std::size_t peers_left_out = 0;
     std::uint64_t packets_sent = 0;
     std::uint64_t packets_received = 0;
     bool operator==(const ConnectionView&) const = default;

@@ -22,10 +22,12 @@ namespace kestrune_gui::worker_thread {
 
 namespace {
 // Sends the lines of one read as one batch of reports.
-void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports) {
+void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports,
+             EdgeViewer* viewer) {
     for (auto& line : lines) {
         repair_utf8(line);
         LOG_TRACE(log_target, "n2n: ", line);
+        if (viewer) viewer->saw_output_line(line);
         batch.emplace_back(ToMain::OutputLine{std::move(line)});
     }
     lines.clear();
@@ -41,7 +43,8 @@ boost::asio::awaitable<void> close_after_edge_end(std::shared_ptr<EdgePipe> pipe
 }
 }  // namespace
 
-boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end) {
+boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
+                                         std::shared_ptr<EdgeViewer> viewer) {
     // Something the edge left behind may hold the pipe open: once the edge is
     // gone, what is still in the pipe is read for a bounded time only.
     auto pipe = std::make_shared<EdgePipe>(std::move(output));
@@ -57,13 +60,14 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
         const std::size_t n = co_await pipe->async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         splitter.feed(std::string_view(buffer.data(), n), lines);
-        forward(lines, batch, reports);
+        forward(lines, batch, reports, viewer.get());
         if (ec) break;
     }
     splitter.finish(lines);
-    forward(lines, batch, reports);
+    forward(lines, batch, reports, viewer.get());
     boost::system::error_code ignored;
     pipe->close(ignored);
+    if (viewer) viewer->end();
     LOG_DEBUG(log_target, "no more lines from n2n");
     // The window may start a new edge on N2NStopped: the old one must be gone.
     co_await edge_end.wait();

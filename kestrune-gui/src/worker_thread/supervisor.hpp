@@ -1,11 +1,14 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
 #include "settings/connection_settings.hpp"
 #include "worker_thread/channels.hpp"
+#include "worker_thread/edge_viewer.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/exit_wait.hpp"
 
@@ -26,12 +29,15 @@ private:
         ExitWaitHandle task;
         EdgePipe output;
     };
-    std::variant<Spawned, LaunchError> spawn_n2n(settings::ConnectionSettings settings);
+    std::variant<Spawned, LaunchError> spawn_n2n(settings::ConnectionSettings settings,
+                                                 std::optional<std::uint16_t> management_port);
 
     boost::asio::io_context& io_;
     const ToMainSender& reports_;
     // The exit-wait task of the edge launched last.
     std::optional<ExitWaitHandle> edge_task_;
+    // What that edge shows the window; ended with it.
+    std::shared_ptr<EdgeViewer> viewer_;
 };
 
 }  // namespace kestrune_gui::worker_thread
