@@ -91,6 +91,14 @@ TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
          make_view(false, true, "10.205.226.187/24", {{"10.205.226.120/24", "alice", false, now}}, 5),
          {"Edge: not answering", "Address: 10.205.226.187/24"}},
         {"an edge without a management port", {}, {"Edge: not answering"}},
+        {"more peers than the view keeps",
+         [&] {
+             auto view = make_view(true, true, "", {{"10.0.0.9/24", "carol", true, now - 200}});
+             view.peers_left_out = 4999;
+             return view;
+         }(),
+         {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)",
+          "10.0.0.9/24 carol direct 3 min ago"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,7 +26,7 @@ void draw_connection_view(const worker_thread::ConnectionView& view, std::int64_
 
     // Only the rows in sight are laid out: thousands of peers cost what a screenful does.
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
-                                      ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit;
+                                      ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable("peers", 4, flags, ImVec2(0.0f, 0.0f))) return;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(view.peers.size()));

@@ -13,7 +13,9 @@ std::vector<std::string> connection_lines(const worker_thread::ConnectionView& v
     if (view.answering) {
         lines.push_back("Packets: " + std::to_string(view.packets_sent) + " sent, " +
                         std::to_string(view.packets_received) + " received");
-        lines.push_back("Peers: " + std::to_string(view.peers.size()));
+        std::string peers = "Peers: " + std::to_string(view.peers.size());
+        if (view.peers_left_out > 0) peers += " (" + std::to_string(view.peers_left_out) + " more not shown)";
+        lines.push_back(std::move(peers));
     }
     return lines;
 }

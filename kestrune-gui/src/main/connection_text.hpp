@@ -16,7 +16,8 @@ struct PeerRowText {
 };
 
 // The view's lines above the peer rows, in order: the supernode, the address,
-// the packet counters and the number of peers while the edge answers; only
+// the packet counters and the number of peers (with those the edge named but
+// the view left out) while the edge answers; only
 // "Edge: not answering" (and the address, which comes from the edge's output)
 // while it does not.
 std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view);
