@@ -13,7 +13,8 @@ struct FrameRates {
 };
 
 // The main window: after half a second of quiet, 4 frames a second. Under a
-// software renderer that costs about a fourteenth of the full rate's CPU.
+// software renderer that costs well under a tenth of the full rate's CPU; 10
+// frames a second would cost more than a tenth.
 inline constexpr FrameRates main_window_rates{std::chrono::milliseconds(500), std::chrono::milliseconds(250)};
 // The full rate at all times, as every window drew before it could rest.
 inline constexpr FrameRates full_rate_always{std::chrono::milliseconds(0), std::nullopt};
