@@ -29,9 +29,9 @@ if ((smoke)); then
   glyph_args=(--lines 400 --rate 400 --warmup-s 0.5 --settle-s 0.5 --runs 1)
 else
   mode="medians: first frame of 31 runs, memory under a flood and CJK lines of 3, a report or a click at rest of 24 or 8,"
-  mode+=" the rest of 7; runs alternating"
+  mode+=" lines forwarded of 15 pairs, the rest of 7; runs alternating"
   window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
-               --memory-runs 3 --close-runs 7 --rest-runs 2 --rest-cycles 2 --reports 6 --forward-runs 7
+               --memory-runs 3 --close-runs 7 --rest-runs 2 --rest-cycles 2 --reports 6 --forward-runs 15
                --forward-lines 5000000)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 20)

@@ -413,8 +413,11 @@ bool rest_figures(const Setup& s, int runs, int cycles, int reports) {
     return complete;
 }
 
+// The rate swings with whatever else the machine runs; the two runs of a
+// pair follow each other, so the ratio is the median of the pairs' ratios.
 bool forward_figure(const Setup& s, int runs, long lines) {
     std::vector<double> k, f;
+    std::vector<std::optional<double>> pair_k(static_cast<std::size_t>(runs)), pair_f(pair_k);
     const auto measure = [&](int i, const kb::WindowProgram& program, bool is_kestrune) {
         const auto rate = forward_run(program, s, lines);
         if (!rate) {
@@ -422,17 +425,22 @@ bool forward_figure(const Setup& s, int runs, long lines) {
             return false;
         }
         (is_kestrune ? k : f).push_back(*rate / 1e6);
+        (is_kestrune ? pair_k : pair_f)[static_cast<std::size_t>(i)] = *rate / 1e6;
         kb::progress("forward run " + std::to_string(i + 1) + " " + program.name + ": " + kb::fixed(*rate / 1e6, 3) +
                      " M lines/s");
         return true;
     };
     const bool complete = alternate(s, s.full_rate, runs, measure);
-    if (k.empty() || f.empty()) return false;
-    const double mk = kb::median(k), mf = kb::median(f);
-    const double ratio = mf > 0 ? mk / mf : 0.0;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < pair_k.size(); ++i)
+        if (pair_k[i] && pair_f[i] && *pair_f[i] > 0) ratios.push_back(*pair_k[i] / *pair_f[i]);
+    if (ratios.empty()) return false;
+    kb::progress("forward pairs, ratios " + kb::listed(ratios, 3));
+    const double ratio = kb::median(ratios);
     kb::print_row({"edge lines forwarded with the window taking one report per frame, against the full rate at all "
-                   "times, M lines/s",
-                   kb::fixed(mk, 3), kb::fixed(mf, 3), kb::fixed(ratio, 3), "ratio >= 0.95", kb::verdict(ratio >= 0.95)});
+                   "times (ratio: median of pairs), M lines/s",
+                   kb::fixed(kb::median(k), 3), kb::fixed(kb::median(f), 3), kb::fixed(ratio, 3), "ratio >= 0.95",
+                   kb::verdict(ratio >= 0.95)});
     return complete;
 }
 
@@ -529,7 +537,7 @@ int main(int argc, char** argv) {
                                 static_cast<int>(options.number("reports", 6))) &&
                    complete;
     if (wanted("forward"))
-        complete = forward_figure(s, static_cast<int>(options.number("forward-runs", 7)),
+        complete = forward_figure(s, static_cast<int>(options.number("forward-runs", 15)),
                                   options.number("forward-lines", 5000000)) &&
                    complete;
     if (wanted("memory"))

@@ -92,23 +92,25 @@ bool seen(GLFWwindow* window) {
 constexpr double longest_wait_seconds = 0.25;
 
 // Sleeps on the window system's queue until the next frame is due. Input, and
-// an empty event posted by the waker, end the sleep early.
-void wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window) {
+// an empty event posted by the waker, end the sleep early. Returns whether
+// the window can be seen.
+bool wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window) {
     using clock = FrameRatePolicy::clock;
     for (;;) {
-        const auto due = policy.due(seen(window));
+        const bool visible = seen(window);
+        const auto due = policy.due(visible);
         const auto now = clock::now();
         if (due <= now || close_signal_received()) {
             glfwPollEvents();
-            return;
+            return visible;
         }
-        const double wait = std::chrono::duration<double>(due - now).count();
-        glfwWaitEventsTimeout(std::min(wait, longest_wait_seconds));
-        if (glfwWindowShouldClose(window)) return;
+        const std::chrono::duration<double> wait =
+            std::min(std::chrono::duration<double>(due - now), std::chrono::duration<double>(longest_wait_seconds));
+        glfwWaitEventsTimeout(wait.count());
+        if (glfwWindowShouldClose(window)) return visible;
         // Whatever ended the wait early is news: input, a report, a change of the window.
         const auto after = clock::now();
-        if (after < due && after - now < std::chrono::duration<double>(std::min(wait, longest_wait_seconds)))
-            policy.woken(after);
+        if (after < due && after - now < wait) policy.woken(after);
     }
 }
 
@@ -161,9 +163,9 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         const Waker waker(app);
         int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
-            wait_for_frame(policy, window.get());
+            const bool visible = wait_for_frame(policy, window.get());
             if (glfwWindowShouldClose(window.get()) || close_signal_received()) break;
-            if (!seen(window.get())) {
+            if (!visible) {
                 if (app.take_unseen) app.take_unseen();
                 policy.taken_unseen(FrameRatePolicy::clock::now());
                 continue;
