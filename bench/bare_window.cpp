@@ -1,6 +1,7 @@
-// The baseline for the idle-window benchmark: a bare ImGui window built the
+// The baseline for the window-at-rest benchmark: a bare ImGui window built the
 // same way as the main window (the same runner, frame pacing and fonts) that
-// draws one window over the whole viewport with one label.
+// draws one window over the whole viewport with one label, at the full rate at
+// all times (the runner's default), as every window drew before it could rest.
 #include <imgui.h>
 
 #include "main/frame.hpp"

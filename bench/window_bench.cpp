@@ -1,9 +1,15 @@
 // The window figures, Kestrune against a bare ImGui window built the same way,
 // both under one private Xvfb, runs alternating between the two programs:
-// start to first frame shown, CPU of the idle window at the frame cap, its
-// peak memory; then Kestrune alone: peak memory while an edge floods it, and
-// how long closing the window takes while an edge runs.
+// start to first frame shown, CPU of the window at rest against the bare
+// window at the full rate, its peak memory; Kestrune against itself drawing
+// at the full rate at all times (as it did before it could rest): a report
+// and a click at rest to their first pixels, edge lines forwarded;
+// then Kestrune alone: peak memory while an edge floods it, and how long
+// closing the window takes while an edge runs.
+#include <fcntl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +44,7 @@ constexpr double kib_per_mib = 1024.0;
 struct Setup {
     const kt::XvfbSession& x;
     kb::WindowProgram kestrune;
+    kb::WindowProgram full_rate;  // the same program at the full rate at all times, as before it could rest
     kb::WindowProgram bare;
     fs::path fake_edge;
     std::chrono::milliseconds warmup;
@@ -170,6 +178,131 @@ std::string trust_test_ca_beside_system_roots(const fs::path& dir) {
     return std::string(system_dir ? system_dir : X509_get_default_cert_dir()) + ":" + folder.string();
 }
 
+// Long enough for the window to be at rest (past its quiet time), and out of
+// step with its frames at rest.
+void rest(std::mt19937& random) { sleep_for(std::chrono::milliseconds(900 + random() % 250)); }
+
+// The pipe the fake edge relays lines from, in the session's working directory.
+constexpr const char* relay_pipe = "edge-lines";
+
+// Milliseconds from `since` until the area's pixels differ from `before`; none within 5 s.
+std::optional<double> until_changed(const kb::WindowSession& w, const kb::Rect& area, const kb::Pixels& before,
+                                    clock_type::time_point since) {
+    while (clock_type::now() - since < 5s) {
+        const auto now = w.probe().grab(w.window(), area.left, area.top, area.right - area.left + 1,
+                                        area.bottom - area.top + 1);
+        if (now && now->rgb != before.rgb) return seconds_since(since) * 1000;
+        sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+// A click on the button at rest, the pointer resting there: milliseconds to
+// the button's first changed pixels.
+std::optional<double> click_at_rest(const kb::WindowSession& w, const kb::Rect& button, std::mt19937& random) {
+    rest(random);
+    const auto before = w.probe().grab(w.window(), button.left, button.top, button.right - button.left + 1,
+                                       button.bottom - button.top + 1);
+    if (!before) return std::nullopt;
+    const auto clicked = clock_type::now();
+    if (!w.probe().click(w.window(), button.centre_x(), button.centre_y())) return std::nullopt;
+    return until_changed(w, button, *before, clicked);
+}
+
+struct RestRun {
+    std::vector<double> report_ms, click_ms;
+};
+
+// One session: Start and Stop clicked at rest, and between them lines that
+// the edge prints at rest, each timed to its first pixels in the output pane.
+std::optional<RestRun> rest_run(const kb::WindowProgram& program, const Setup& s, int cycles, int reports,
+                                std::mt19937& random) {
+    kb::WindowSession w(s.x, program, [&](const fs::path& dir) {
+        edge_with_script(s.fake_edge, std::string("relay ") + relay_pipe + "\n")(dir);
+        ::mkfifo((dir / relay_pipe).c_str(), 0600);
+    });
+    if (!first_frame(w, program.name)) return std::nullopt;
+    std::optional<kb::Rect> button;
+    if (!kt::eventually([&] { return (button = w.button()).has_value(); }, 10s, 10ms)) return std::nullopt;
+    // The pointer rests on the button from now on; the window draws it hovered.
+    w.probe().move_pointer(w.window(), button->centre_x(), button->centre_y());
+    sleep_for(300ms);
+    const auto start_look = w.button_text_pixels();
+    // Where each new line of the output pane begins.
+    const kb::Rect strip{button->right + 12, 0, button->right + 36, 600};
+    RestRun got;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        const auto start = click_at_rest(w, *button, random);
+        const bool running = start && kt::eventually(
+                                          [&] {
+                                              const auto look = w.button_text_pixels();
+                                              return look && look != start_look;
+                                          },
+                                          10s, 10ms);
+        if (!running) {
+            kb::progress(program.name + ": Start clicked at rest, no Stop");
+            return std::nullopt;
+        }
+        got.click_ms.push_back(*start);
+        int lines = -1;
+        kt::eventually(
+            [&] { return (lines = ::open((w.dir() / relay_pipe).c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10s, 10ms);
+        if (lines < 0) return std::nullopt;
+        for (int i = 0; i < reports; ++i) {
+            rest(random);
+            const auto before = w.probe().grab(w.window(), strip.left, strip.top, strip.right - strip.left + 1,
+                                               strip.bottom - strip.top + 1);
+            const std::string line = "WWW at rest " + std::to_string(i) + "\n";
+            const auto sent = clock_type::now();
+            const bool written = before && ::write(lines, line.data(), line.size()) ==
+                                               static_cast<ssize_t>(line.size());
+            const auto shown = written ? until_changed(w, strip, *before, sent) : std::nullopt;
+            if (!shown) {
+                kb::progress(program.name + ": a line printed at rest never showed");
+                ::close(lines);
+                return std::nullopt;
+            }
+            got.report_ms.push_back(*shown);
+        }
+        const auto stop = click_at_rest(w, *button, random);
+        const bool stopped =
+            stop && kt::eventually([&] { return w.button_text_pixels() == start_look; }, 10s, 10ms);
+        ::close(lines);
+        if (!stopped) {
+            kb::progress(program.name + ": Stop clicked at rest, no Start");
+            return std::nullopt;
+        }
+        got.click_ms.push_back(*stop);
+    }
+    if (!w.close(std::nullopt, 10s)) kb::progress(program.name + ": did not close within 10 s");
+    return got;
+}
+
+// Lines a second that the running program takes from a flooding edge: the
+// edge writes them as fast as the worker reads them (the pipe holds it back
+// otherwise), from its start (its launch record) until it has written the
+// last (a file it touches then); both times are the files' own, a few
+// milliseconds apart from the truth: enough lines make that small.
+std::optional<double> forward_run(const kb::WindowProgram& program, const Setup& s, long lines) {
+    const std::string script = "lines " + std::to_string(lines) +
+                               " 12/Mar/2024 10:00:00 [edge_utils.c:2417] flood line number \n"
+                               "touch flood-written\nhang\n";
+    kb::WindowSession w(s.x, program, edge_with_script(s.fake_edge, script));
+    if (!first_frame(w, program.name)) return std::nullopt;
+    sleep_for(500ms);
+    if (!w.click_button()) return std::nullopt;
+    const fs::path written = w.dir() / "flood-written";
+    if (!kt::eventually([&] { return fs::exists(written); }, 120s, 10ms)) return std::nullopt;
+    const auto edges = kt::launched_edges(w.dir());
+    if (edges.empty()) return std::nullopt;
+    const fs::path record = w.dir() / ("fake-edge-" + std::to_string(edges.front()) + ".record");
+    const double took =
+        std::chrono::duration<double>(fs::last_write_time(written) - fs::last_write_time(record)).count();
+    if (!w.close(std::nullopt, 10s)) kb::progress(program.name + ": did not close within 10 s");
+    if (took <= 0) return std::nullopt;
+    return static_cast<double>(lines) / took;
+}
+
 kb::Row ratio_row(const std::string& figure, const std::vector<double>& k, const std::vector<double>& ref,
                   int decimals, double goal, const std::string& goal_text) {
     const double mk = kb::median(k), mr = kb::median(ref);
@@ -191,18 +324,23 @@ kb::Row flood_row(const std::string& figure, const std::vector<FloodRun>& runs, 
             kb::verdict(kb::median(grown) <= budget_mib)};
 }
 
-// Runs `measure` for both programs, `runs` times each, alternating which goes first.
+// Runs `measure` for Kestrune and the reference, `runs` times each,
+// alternating which goes first.
 template <typename Measure>
-bool alternate(const Setup& s, int runs, Measure measure) {
+bool alternate(const Setup& s, const kb::WindowProgram& reference, int runs, Measure measure) {
     bool complete = true;
     for (int i = 0; i < runs; ++i) {
         const bool kestrune_first = i % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool is_kestrune = (turn == 0) == kestrune_first;
-            complete = measure(i, is_kestrune ? s.kestrune : s.bare, is_kestrune) && complete;
+            complete = measure(i, is_kestrune ? s.kestrune : reference, is_kestrune) && complete;
         }
     }
     return complete;
+}
+template <typename Measure>
+bool alternate(const Setup& s, int runs, Measure measure) {
+    return alternate(s, s.bare, runs, measure);
 }
 
 bool first_frame_figure(const Setup& s, int runs) {
@@ -241,8 +379,68 @@ bool idle_figures(const Setup& s, int runs) {
         kb::progress("no idle run completed");
         return false;
     }
-    kb::print_row(ratio_row("CPU of the idle window, cpu-s/s", cpu_k, cpu_b, 3, 1.10, "ratio <= 1.10"));
+    kb::print_row(ratio_row("CPU at rest (after the quiet time), against the bare window at the full rate, cpu-s/s",
+                            cpu_k, cpu_b, 3, 0.10, "ratio <= 0.10"));
     kb::print_row(ratio_row("peak RSS of the idle window, MiB", rss_k, rss_b, 1, 1.25, "ratio <= 1.25"));
+    return complete;
+}
+
+bool rest_figures(const Setup& s, int runs, int cycles, int reports) {
+    std::vector<double> report_k, report_f, click_k, click_f;
+    std::mt19937 random(2024);
+    const auto measure = [&](int i, const kb::WindowProgram& program, bool is_kestrune) {
+        const auto r = rest_run(program, s, cycles, reports, random);
+        if (!r) return false;
+        auto& reports_to = is_kestrune ? report_k : report_f;
+        auto& clicks_to = is_kestrune ? click_k : click_f;
+        reports_to.insert(reports_to.end(), r->report_ms.begin(), r->report_ms.end());
+        clicks_to.insert(clicks_to.end(), r->click_ms.begin(), r->click_ms.end());
+        kb::progress("at rest run " + std::to_string(i + 1) + " " + program.name + ": report to pixels, ms " +
+                     kb::listed(r->report_ms, 1) + "; click to pixels, ms " + kb::listed(r->click_ms, 1));
+        return true;
+    };
+    const bool complete = alternate(s, s.full_rate, runs, measure);
+    if (report_k.empty() || report_f.empty()) {
+        kb::progress("no run at rest completed");
+        return false;
+    }
+    const double mk = kb::median(report_k), mf = kb::median(report_f);
+    kb::print_row({"from rest, a report sent by the worker to its first pixels, against the full rate at all times, ms",
+                   kb::fixed(mk, 1), kb::fixed(mf, 1), kb::fixed(mf > 0 ? mk / mf : 0.0, 3), "median <= 35 ms",
+                   kb::verdict(mk <= 35.0)});
+    kb::print_row(ratio_row("a click at rest to its first visible change, against the full rate at all times, ms",
+                            click_k, click_f, 1, 1.10, "ratio <= 1.10"));
+    return complete;
+}
+
+// The rate swings with whatever else the machine runs; the two runs of a
+// pair follow each other, so the ratio is the median of the pairs' ratios.
+bool forward_figure(const Setup& s, int runs, long lines) {
+    std::vector<double> k, f;
+    std::vector<std::optional<double>> pair_k(static_cast<std::size_t>(runs)), pair_f(pair_k);
+    const auto measure = [&](int i, const kb::WindowProgram& program, bool is_kestrune) {
+        const auto rate = forward_run(program, s, lines);
+        if (!rate) {
+            kb::progress(program.name + ": the flood did not end");
+            return false;
+        }
+        (is_kestrune ? k : f).push_back(*rate / 1e6);
+        (is_kestrune ? pair_k : pair_f)[static_cast<std::size_t>(i)] = *rate / 1e6;
+        kb::progress("forward run " + std::to_string(i + 1) + " " + program.name + ": " + kb::fixed(*rate / 1e6, 3) +
+                     " M lines/s");
+        return true;
+    };
+    const bool complete = alternate(s, s.full_rate, runs, measure);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < pair_k.size(); ++i)
+        if (pair_k[i] && pair_f[i] && *pair_f[i] > 0) ratios.push_back(*pair_k[i] / *pair_f[i]);
+    if (ratios.empty()) return false;
+    kb::progress("forward pairs, ratios " + kb::listed(ratios, 3));
+    const double ratio = kb::median(ratios);
+    kb::print_row({"edge lines forwarded with the window taking one report per frame, against the full rate at all "
+                   "times (ratio: median of pairs), M lines/s",
+                   kb::fixed(kb::median(k), 3), kb::fixed(kb::median(f), 3), kb::fixed(ratio, 3), "ratio >= 0.95",
+                   kb::verdict(ratio >= 0.95)});
     return complete;
 }
 
@@ -316,19 +514,32 @@ int main(int argc, char** argv) {
         {"KESTRUNE_TEST_UPDATE_URL", server.url()},
         {"SSL_CERT_DIR", trust_test_ca_beside_system_roots(work.path())},
     };
+    // The same program as it drew before it could rest: the full rate at all times.
+    auto full_rate_env = env;
+    full_rate_env["KESTRUNE_TEST_IDLE_PERIOD_MS"] = "0";
     const Setup s{x,
                   {"kestrune", fs::absolute(options.text("kestrune")), "Kestrune System", env},
+                  {"full-rate", fs::absolute(options.text("kestrune")), "Kestrune System", full_rate_env},
                   {"bare", fs::absolute(options.text("bare")), "Bare ImGui window", env},
                   fs::absolute(options.text("fake-edge")),
                   std::chrono::milliseconds(static_cast<long>(options.real("warmup-s", 2.0) * 1000)),
                   std::chrono::milliseconds(static_cast<long>(options.real("idle-s", 5.0) * 1000))};
 
-    const std::string sections = options.text_or("sections", "frame,idle,memory,close");
+    const std::string sections = options.text_or("sections", "frame,idle,rest,forward,memory,close");
     const auto wanted = [&](const std::string& name) { return sections.find(name) != std::string::npos; };
     bool complete = true;
     if (wanted("frame"))
         complete = first_frame_figure(s, static_cast<int>(options.number("frame-runs", 21))) && complete;
     if (wanted("idle")) complete = idle_figures(s, static_cast<int>(options.number("runs", 7))) && complete;
+    if (wanted("rest"))
+        complete = rest_figures(s, static_cast<int>(options.number("rest-runs", 2)),
+                                static_cast<int>(options.number("rest-cycles", 2)),
+                                static_cast<int>(options.number("reports", 6))) &&
+                   complete;
+    if (wanted("forward"))
+        complete = forward_figure(s, static_cast<int>(options.number("forward-runs", 15)),
+                                  options.number("forward-lines", 5000000)) &&
+                   complete;
     if (wanted("memory"))
         complete = memory_figures(s, options.number("flood-lines", 1000000), options.number("long-line-kib", 100 * 1024),
                                   static_cast<int>(options.number("memory-runs", 3))) &&

@@ -89,21 +89,61 @@ std::optional<unsigned long> WindowProbe::pixel(unsigned long window, int x, int
 }
 
 std::optional<Pixels> WindowProbe::grab(unsigned long window, int width, int height) const {
+    return grab(window, 0, 0, width, height);
+}
+
+std::optional<Pixels> WindowProbe::grab(unsigned long window, int x, int y, int width, int height) const {
     if (!display_) return std::nullopt;
     Display* d = as_display(display_);
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(d, window, &attrs)) return std::nullopt;
-    width = std::min(width, attrs.width);
-    height = std::min(height, attrs.height);
-    XImage* image =
-        XGetImage(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    width = std::min(width, attrs.width - x);
+    height = std::min(height, attrs.height - y);
+    if (x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
+    XImage* image = XGetImage(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                              ZPixmap);
     if (!image) return std::nullopt;
     Pixels p{width, height, {}};
     p.rgb.reserve(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) p.rgb.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    for (int row = 0; row < p.height; ++row)
+        for (int column = 0; column < p.width; ++column) p.rgb.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
     XDestroyImage(image);
     return p;
+}
+
+bool WindowProbe::move_pointer(unsigned long window, int x, int y) const {
+    if (!display_) return false;
+    Display* d = as_display(display_);
+    XWarpPointer(d, None, window, 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    return true;
+}
+
+bool WindowProbe::click(unsigned long window, int x, int y) const {
+    if (!display_) return false;
+    Display* d = as_display(display_);
+    Window child = 0;
+    int root_x = 0, root_y = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &root_x, &root_y, &child);
+    XEvent event{};
+    XButtonEvent& b = event.xbutton;
+    b.window = window;
+    b.root = DefaultRootWindow(d);
+    b.x = x;
+    b.y = y;
+    b.x_root = root_x;
+    b.y_root = root_y;
+    b.button = Button1;
+    b.same_screen = True;
+    b.time = CurrentTime;
+    b.type = ButtonPress;
+    b.state = 0;
+    bool sent = XSendEvent(d, window, True, ButtonPressMask, &event) != 0;
+    b.type = ButtonRelease;
+    b.state = Button1Mask;
+    sent = XSendEvent(d, window, True, ButtonReleaseMask, &event) != 0 && sent;
+    XFlush(d);
+    return sent;
 }
 
 }  // namespace kestrune_bench

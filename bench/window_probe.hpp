@@ -39,6 +39,15 @@ public:
     std::optional<unsigned long> pixel(unsigned long window, int x, int y) const;
     // The pixels of the window's top-left part of this size (less if the window is smaller).
     std::optional<Pixels> grab(unsigned long window, int width, int height) const;
+    // The pixels of the window's part of this size from (x, y).
+    std::optional<Pixels> grab(unsigned long window, int x, int y, int width, int height) const;
+
+    // Moves the pointer to (x, y) in the window.
+    bool move_pointer(unsigned long window, int x, int y) const;
+    // A primary button press and release at once, delivered to the window as
+    // the server delivers them, with no helper program in between: the moment
+    // this returns is the moment of the click. The pointer must be there.
+    bool click(unsigned long window, int x, int y) const;
 
 private:
     struct DisplayCloser {

@@ -4,6 +4,8 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,6 +287,78 @@ TEST(Channel, WaitClosedReturnsWhenLastSenderGoes) {
     });
     EXPECT_TRUE(rx.wait_closed_for(std::chrono::seconds(10)));
     t.join();
+}
+
+// The receiver's wake hook runs once for each send that finds the channel
+// with nothing to receive, so that a sleeping receiver hears of the first
+// message and is not called again for those that pile up behind it.
+TEST(Channel, WakeHookRunsWhenASendFindsNothingWaiting) {
+    enum Step { Send, SendTwoAtOnce, SendNoneAtOnce, Take, Remove };
+    struct Case {
+        std::string what;
+        std::vector<Step> steps;
+        int calls;
+    };
+    const std::vector<Case> cases = {
+        {"a send into an empty channel", {Send}, 1},
+        {"sends while one waits", {Send, Send, Send}, 1},
+        {"a send after all were taken", {Send, Send, Take, Take, Send}, 2},
+        {"a send while one is left", {Send, Send, Take, Send}, 1},
+        {"several sent at once", {SendTwoAtOnce}, 1},
+        {"several at once while one waits", {Send, SendTwoAtOnce}, 1},
+        {"nothing sent at once", {SendNoneAtOnce}, 0},
+        // Capacity 2: the fourth send overwrites; the lag report waits to be taken.
+        {"a send while a lag report waits", {Send, Send, Send, Take, Take, Send}, 1},
+        {"a send after the lag report and the rest were taken", {Send, Send, Send, Take, Take, Take, Send}, 2},
+        {"removed", {Send, Take, Remove, Send}, 1},
+    };
+    for (const auto& c : cases) {
+        auto [tx, rx] = ch::make_channel<int>(2);
+        int calls = 0;
+        rx.set_wake_hook([&calls] { ++calls; });
+        for (const Step step : c.steps) {
+            std::vector<int> two{1, 2}, none;
+            switch (step) {
+            case Send: (void)tx.send(1); break;
+            case SendTwoAtOnce: tx.send_all(two); break;
+            case SendNoneAtOnce: tx.send_all(none); break;
+            case Take: (void)rx.try_recv(); break;
+            case Remove: rx.set_wake_hook({}); break;
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+// The hook runs on the sender's thread; once it has been removed, and once the
+// receiver is gone, no send calls it again, whatever the senders are doing.
+TEST(Channel, WakeHookIsNeverCalledOnceRemovedOrWithTheReceiverGone) {
+    for (const bool drop_receiver : {false, true}) {
+        SCOPED_TRACE(drop_receiver ? "receiver gone" : "hook removed");
+        auto [tx, rx_made] = ch::make_channel<int>(4);
+        std::optional<ch::Receiver<int>> rx(std::move(rx_made));
+        std::atomic<int> calls{0};
+        std::atomic<bool> removed{false}, called_after{false};
+        rx->set_wake_hook([&] {
+            if (removed.load()) called_after = true;
+            ++calls;
+        });
+        std::atomic<bool> stop{false};
+        std::thread sender([&, tx = tx] {
+            while (!stop.load()) (void)tx.send(1);
+        });
+        // Take messages until the hook has run a few times on the sender's thread.
+        while (calls.load() < 3) (void)rx->try_recv();
+        if (drop_receiver)
+            rx.reset();
+        else
+            rx->set_wake_hook({});
+        removed = true;
+        for (int i = 0; i < 1000 && rx; ++i) (void)rx->try_recv();
+        stop = true;
+        sender.join();
+        EXPECT_FALSE(called_after.load());
+    }
 }
 
 }  // namespace

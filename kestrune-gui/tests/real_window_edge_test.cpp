@@ -5,12 +5,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,18 +63,19 @@ struct EdgeApp {
     unsigned long window = 0;
 
     void launch(const std::string& script = "out first line from the edge\\n\nout second line\\n\n"
-                                            "out third line\\n\nhang\n") {
+                                            "out third line\\n\nhang\n",
+                const std::map<std::string, std::optional<std::string>>& more_env = {}) {
         ASSERT_TRUE(x.ok());
         std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
         std::ofstream(dir.path() / "fake-edge.script") << script;
-        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
-                                   {},
-                                   dir.path(),
-                                   {{"DISPLAY", x.display()},
-                                    {"TERM", std::nullopt},
-                                    {"NO_COLOR", "1"},
-                                    {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
-                                    {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
+        std::map<std::string, std::optional<std::string>> env{
+            {"DISPLAY", x.display()},
+            {"TERM", std::nullopt},
+            {"NO_COLOR", "1"},
+            {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
+            {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}};
+        env.insert(more_env.begin(), more_env.end());
+        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
         const auto w = x.find_window("Kestrune System", 20s);
         ASSERT_TRUE(w) << app->stderr_text();
         window = *w;
@@ -182,6 +187,65 @@ TEST(RealWindowEdge, StartedAndStoppedGetThroughAFloodOfLines) {
         EXPECT_FALSE(kt::process_running(*edge));
         if (e.button_text_pixels() != start_look) break;
     }
+    ASSERT_TRUE(e.x.send_close(e.window));
+    EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
+}
+
+// The window at rest draws only when something wakes it; here it would draw
+// its next frame of its own only after an hour. Still, a click on Start and
+// on Stop works, and each line the edge prints shows: the worker's report
+// wakes the window.
+TEST(RealWindowEdge, AtRestAClickWorksAndAReportShows) {
+    constexpr auto rest = 1200ms;  // well past the quiet time
+    EdgeApp e;
+    ASSERT_EQ(::mkfifo((e.dir.path() / "edge-lines").c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(e.launch("relay edge-lines\n", {{"KESTRUNE_TEST_IDLE_PERIOD_MS", "3600000"}}));
+    std::optional<int> start_look;
+    ASSERT_TRUE(eventually([&] { return (start_look = e.button_text_pixels()).has_value(); }, 10s));
+    const auto start = e.button();
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(e.x.move_pointer(e.window, 700, 400));
+    std::this_thread::sleep_for(rest);
+
+    ASSERT_TRUE(e.click_button()) << "Start, clicked at rest";
+    ASSERT_TRUE(e.wait_new_edge(0));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto look = e.button_text_pixels();
+            return look && *look != *start_look;
+        },
+        10s))
+        << "no Stop";
+    int lines = -1;
+    ASSERT_TRUE(eventually(
+        [&] {  // once the edge reads the pipe
+            lines = ::open((e.dir.path() / "edge-lines").c_str(), O_WRONLY | O_NONBLOCK);
+            return lines >= 0;
+        },
+        10s));
+
+    // Where each new line of the output pane begins.
+    const auto strip = [&] { return kt::grab_window_area(e.x.display(), e.window, start->right + 12, 0, 24, 600); };
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        std::this_thread::sleep_for(rest);
+        const auto before = strip();
+        ASSERT_TRUE(before);
+        const std::string line = "WWW line at rest " + std::to_string(i) + "\n";
+        ASSERT_EQ(::write(lines, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_TRUE(eventually(
+            [&] {
+                const auto now = strip();
+                return now && now->rgb != before->rgb;
+            },
+            10s, 5ms))
+            << "the line printed at rest never showed";
+    }
+
+    std::this_thread::sleep_for(rest);
+    ASSERT_TRUE(e.click_button()) << "Stop, clicked at rest";
+    EXPECT_TRUE(eventually([&] { return e.button_text_pixels() == start_look; }, 10s)) << "no Start";
+    ::close(lines);
     ASSERT_TRUE(e.x.send_close(e.window));
     EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
 }

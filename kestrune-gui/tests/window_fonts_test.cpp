@@ -74,7 +74,7 @@ TEST(WindowFonts, CharactersBeyondTheAtlasAreAddedOnceTheTextShowsThem) {
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{"����� �"}));
     EXPECT_TRUE(h.fonts().requests().pending());
 
-    h.add_glyphs();
+    EXPECT_TRUE(h.add_glyphs()) << "glyphs added: the frames that show them follow at the full rate";
     EXPECT_FALSE(h.fonts().requests().pending());
     EXPECT_EQ(h.fonts().stats().extra_fonts, 1);
     EXPECT_EQ(h.fonts().stats().extra_glyphs, 5);
@@ -83,6 +83,7 @@ TEST(WindowFonts, CharactersBeyondTheAtlasAreAddedOnceTheTextShowsThem) {
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{armenian + " �"}));
     // A character no font has is not asked for again.
     EXPECT_FALSE(h.fonts().requests().pending());
+    EXPECT_FALSE(h.add_glyphs()) << "nothing left to fill in";
 }
 
 // Between two frames glyphs are added until the time is up, and always one:
@@ -94,14 +95,15 @@ TEST(WindowFonts, GlyphsComeAtLeastOneAFrameWithinTheTimeAllowed) {
     g.report(wt::ToMain::OutputLine{armenian});
     for (int added = 1; added <= 4; ++added) {
         h.frame(g.gui);
-        h.add_glyphs(std::chrono::microseconds(0));
+        EXPECT_TRUE(h.add_glyphs(std::chrono::microseconds(0))) << "still filling in";
         EXPECT_EQ(h.fonts().stats().extra_glyphs, added);
     }
     h.frame(g.gui);
-    h.add_glyphs(std::chrono::microseconds(0));
+    EXPECT_TRUE(h.add_glyphs(std::chrono::microseconds(0))) << "the last one";
     h.frame(g.gui);
     EXPECT_EQ(h.text_strings("central"), (std::vector<std::string>{armenian}));
     EXPECT_FALSE(h.fonts().requests().pending());
+    EXPECT_FALSE(h.add_glyphs(std::chrono::microseconds(0))) << "all shown";
 }
 
 TEST(WindowFonts, CjkTextIsShownWhenTheSystemHasAFontForIt) {
@@ -259,6 +261,11 @@ TEST(WindowFonts, CjkFloodKeepsTheAtlasWithinItsBounds) {
         h.add_glyphs();
         EXPECT_LE(h.fonts().stats().extra_glyphs, kg::WindowFonts::max_extra_glyphs);
     }
+    h.frame(g.gui);
+    // Full, with the text in view asking for more: nothing more comes, so the
+    // window may rest.
+    EXPECT_TRUE(h.fonts().requests().pending());
+    EXPECT_FALSE(h.add_glyphs());
     h.frame(g.gui);
 
     const kg::FontAtlasStats after = h.fonts().stats();

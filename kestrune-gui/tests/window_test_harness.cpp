@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "main/frame.hpp"
+#include "main/frame_rate_policy.hpp"
 
 namespace kestrune_test {
 
@@ -58,8 +59,8 @@ void WindowHarness::rebuild_fonts() {
     index_glyphs();
 }
 
-void WindowHarness::add_glyphs(std::chrono::microseconds budget) {
-    fonts_.add_missing_glyphs(
+bool WindowHarness::add_glyphs(std::chrono::microseconds budget) {
+    const bool filling = fonts_.add_missing_glyphs(
         *ImGui::GetIO().Fonts,
         [](const ImFontAtlas& atlas, const kg::TexturePatch& p) {
             for (int y = 0; y < p.height; ++y)
@@ -67,6 +68,7 @@ void WindowHarness::add_glyphs(std::chrono::microseconds budget) {
         },
         budget);
     index_glyphs();
+    return filling;
 }
 
 void WindowHarness::index_glyphs() {
@@ -86,6 +88,7 @@ void WindowHarness::frame(kg::KestruneGui& gui, ImVec2 mouse, bool down, float w
     kg::Frame frame{.pixels_per_point = pixels_per_point_, .glyphs = &fonts_.requests()};
     gui.update(frame);
     repaint_requested_ = frame.repaint_requested;
+    moved_ = kg::something_moved(frame);
     clipboard_text_ = std::move(frame.clipboard_text);
     ImGui::Render();
 }

@@ -65,6 +65,8 @@ public:
     const kestrune_gui::ItemRecorder& items() const { return items_; }
     ImGuiWindow* window(const std::string& name) const;
     bool repaint_requested() const { return repaint_requested_; }
+    // Whether something moved in the last frame, as the runner's frame rate sees it.
+    bool moved() const { return moved_; }
     // The text the last frame handed to the clipboard, if it did.
     const std::optional<std::string>& clipboard_text() const { return clipboard_text_; }
 
@@ -72,8 +74,8 @@ public:
     void rebuild_fonts();
     // Adds the glyphs the last frame asked for, as the runner does between
     // frames; their pixels go into the atlas's own copy of the texture. No
-    // time limit unless one is given.
-    void add_glyphs(std::chrono::microseconds budget = std::chrono::hours(1));
+    // time limit unless one is given. True while glyphs are being filled in.
+    bool add_glyphs(std::chrono::microseconds budget = std::chrono::hours(1));
     const kestrune_gui::WindowFonts& fonts() const { return fonts_; }
     float pixels_per_point() const { return pixels_per_point_; }
 
@@ -88,6 +90,7 @@ private:
     kestrune_gui::ItemRecorder items_;
     std::map<std::pair<float, float>, const ImFontGlyph*> glyph_at_uv_;
     bool repaint_requested_ = false;
+    bool moved_ = false;
     std::optional<std::string> clipboard_text_;
 };
 

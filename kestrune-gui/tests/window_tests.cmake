@@ -12,6 +12,7 @@ add_executable(kestrune_window_tests
   window_copy_output_test.cpp
   window_fonts_test.cpp
   window_frame_pacer_test.cpp
+  window_frame_rate_test.cpp
   window_worker_test.cpp
   window_test_harness.cpp
   log_capture.cpp

@@ -78,6 +78,7 @@ void draw_copy_output(KestruneGui& gui, Frame& frame) {
     const float width = std::max(ImGui::GetContentRegionAvail().x - room, least);
     if (ImGui::Button(button, ImVec2(width, 0.0f))) gui.click_copy_output(frame, now);
     if (gui.shows_copied(now)) {
+        frame.note_motion();  // the frames go on until the notice is gone, on time
         ImGui::SameLine();
         label(notice, frame);
     }

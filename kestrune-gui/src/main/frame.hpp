@@ -19,6 +19,11 @@ struct Frame {
     bool repaint_requested = false;
     void request_repaint() { repaint_requested = true; }
 
+    // Something moved that the runner cannot see (a report taken or still
+    // waiting, a notice running out): the frames go on at the full rate.
+    bool moved = false;
+    void note_motion() { moved = true; }
+
     // Text for the system clipboard, handed to it by the runner after the frame.
     std::optional<std::string> clipboard_text{};
     void set_clipboard(std::string text) { clipboard_text = std::move(text); }

@@ -1,7 +1,5 @@
 #include "main/frame_pacer.hpp"
 
-#include <thread>
-
 namespace kestrune_gui {
 
 namespace {
@@ -19,7 +17,5 @@ FramePacer::clock::time_point FramePacer::next_start(clock::time_point now) {
     next_ = next_ + period_ > now ? next_ + period_ : now;
     return next_;
 }
-
-void FramePacer::wait() { std::this_thread::sleep_until(next_start(clock::now())); }
 
 }  // namespace kestrune_gui

@@ -16,8 +16,6 @@ public:
     clock::duration period() const { return period_; }
     // When the next frame may start, given that this one ends at `now`.
     clock::time_point next_start(clock::time_point now);
-    // Sleeps until the next frame may start.
-    void wait();
 
 private:
     clock::duration period_;

@@ -17,21 +17,24 @@ KestruneGui::KestruneGui(settings::ConnectionSettings s, worker_thread::ToWorker
     : settings(std::move(s)), to_worker(std::move(tx)), from_worker(std::move(rx)) {}
 
 void KestruneGui::update(Frame& frame) {
-    take_one_report();
+    if (take_one_report() || from_worker.waiting()) frame.note_motion();
     draw_window(*this, frame);
     frame.request_repaint();
 }
 
-void KestruneGui::take_one_report() {
+bool KestruneGui::take_one_report() {
     auto received = from_worker.try_recv();
     if (auto* report = std::get_if<ToMain>(&received)) {
         apply(std::move(*report));
-    } else if (std::holds_alternative<channel::Closed>(received) && !reports_closed) {
+        return true;
+    }
+    if (std::holds_alternative<channel::Closed>(received) && !reports_closed) {
         // The worker has ended on a fault. The window keeps drawing what it has
         // and leaves its buttons as they are; their commands go nowhere.
         reports_closed = true;
         LOG_ERROR(log_target, "main thread lost connection to worker thread");
     }
+    return std::holds_alternative<channel::Lagged>(received);
 }
 
 void KestruneGui::apply(ToMain report) {

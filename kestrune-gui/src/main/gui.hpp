@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,15 +36,20 @@ struct KestruneGui {
 
     std::string_view name() const { return app_name; }
 
-    // Per frame: take at most one report, draw, ask for the next frame.
+    // Per frame: take at most one report, draw, ask for the next frame (at
+    // the full rate while reports come in or wait).
     void update(Frame& frame);
 
     // After the window's event loop has ended; only the first call counts.
     void on_exit();
 
     // The state changes behind update, apart from any drawing.
-    // Takes at most one report from the worker and applies it.
-    void take_one_report();
+    // Takes at most one report from the worker and applies it; true when a
+    // report or a lag report came.
+    bool take_one_report();
+    // `wake` is called, on the worker's thread, by each report sent while
+    // none waits; an empty function removes it.
+    void wake_on_report(std::function<void()> wake) { from_worker.set_wake_hook(std::move(wake)); }
     void apply(worker_thread::ToMain report);
     void click_start();
     void click_stop();

@@ -5,13 +5,16 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "main/close_signals.hpp"
 #include "main/frame.hpp"
 #include "main/frame_pacer.hpp"
+#include "main/frame_rate_policy.hpp"
 #include "main/gui.hpp"
 #include "main/session_end.hpp"
 #include "main/fonts/font_texture_gl.hpp"
@@ -81,6 +84,53 @@ void release_font_data() {
     ImGui::GetIO().Fonts->ClearTexData();
 }
 
+bool seen(GLFWwindow* window) {
+    return glfwGetWindowAttrib(window, GLFW_VISIBLE) && !glfwGetWindowAttrib(window, GLFW_ICONIFIED);
+}
+
+// A close signal wakes nothing: the loop looks for one at least this often.
+constexpr double longest_wait_seconds = 0.25;
+
+// Sleeps on the window system's queue until the next frame is due. Input, and
+// an empty event posted by the waker, end the sleep early. Returns whether
+// the window can be seen.
+bool wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window) {
+    using clock = FrameRatePolicy::clock;
+    for (;;) {
+        const bool visible = seen(window);
+        const auto due = policy.due(visible);
+        const auto now = clock::now();
+        if (due <= now || close_signal_received()) {
+            glfwPollEvents();
+            return visible;
+        }
+        const std::chrono::duration<double> wait =
+            std::min(std::chrono::duration<double>(due - now), std::chrono::duration<double>(longest_wait_seconds));
+        glfwWaitEventsTimeout(wait.count());
+        if (glfwWindowShouldClose(window)) return visible;
+        // Whatever ended the wait early is news: input, a report, a change of the window.
+        const auto after = clock::now();
+        if (after < due && after - now < wait) policy.woken(after);
+    }
+}
+
+// While it lives, the app's waker posts empty events to the frame loop. Gone
+// before the window and the window system are: a late report wakes nothing.
+class Waker {
+public:
+    explicit Waker(const WindowApp& app) : app_(app) {
+        if (app_.set_waker) app_.set_waker([] { glfwPostEmptyEvent(); });
+    }
+    ~Waker() {
+        if (app_.set_waker) app_.set_waker({});
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+private:
+    const WindowApp& app_;
+};
+
 }  // namespace
 
 WindowSystem::WindowSystem() {
@@ -109,39 +159,46 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         build_fonts(fonts, scale, true);
         if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return std::string("failed to create the drawing objects");
         release_font_data();
-        FramePacer pacer(refresh_rate());
-        Frame frame{.repaint_requested = true};
+        FrameRatePolicy policy(FramePacer(refresh_rate()), app.rates);
+        const Waker waker(app);
+        int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
-            if (frame.repaint_requested)
-                glfwPollEvents();
-            else
-                glfwWaitEvents();
+            const bool visible = wait_for_frame(policy, window.get());
+            if (glfwWindowShouldClose(window.get()) || close_signal_received()) break;
+            if (!visible) {
+                if (app.take_unseen) app.take_unseen();
+                policy.taken_unseen(FrameRatePolicy::clock::now());
+                continue;
+            }
 
             const float new_scale = content_scale(window.get());
-            if (fonts.needs_build(new_scale)) {
+            const bool rebuilt = fonts.needs_build(new_scale);
+            if (rebuilt) {
                 build_fonts(fonts, new_scale, new_scale != scale);
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
                 release_font_data();
                 scale = new_scale;
             }
-            fonts.add_missing_glyphs(*ImGui::GetIO().Fonts, write_font_texture);
+            const bool filling = fonts.add_missing_glyphs(*ImGui::GetIO().Fonts, write_font_texture);
+            const int old_width = width, old_height = height;
+            glfwGetFramebufferSize(window.get(), &width, &height);
+            const bool resized = width != old_width || height != old_height;
 
-            frame = Frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
+            Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             app.update(frame);
+            const bool moved = rebuilt || filling || resized || something_moved(frame);
             if (frame.clipboard_text) glfwSetClipboardString(window.get(), frame.clipboard_text->c_str());
             ImGui::Render();
-            int width = 0, height = 0;
-            glfwGetFramebufferSize(window.get(), &width, &height);
             glViewport(0, 0, width, height);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window.get());
-            pacer.wait();
+            policy.drawn(FrameRatePolicy::clock::now(), moved, frame.repaint_requested);
         }
         app.on_exit();
     }
@@ -155,6 +212,9 @@ std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& g
         .update = [&gui](Frame& frame) { gui.update(frame); },
         .on_exit = [&gui] { gui.on_exit(); },
         .on_session_end = std::move(on_session_end),
+        .take_unseen = [&gui] { (void)gui.take_one_report(); },
+        .set_waker = [&gui](std::function<void()> wake) { gui.wake_on_report(std::move(wake)); },
+        .rates = main_window_frame_rates(),
     });
 }
 

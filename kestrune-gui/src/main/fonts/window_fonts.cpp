@@ -95,7 +95,7 @@ void WindowFonts::build(ImGuiIO& io, float scale) {
               " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds, " ms");
 }
 
-void WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
+bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
                                      std::chrono::microseconds budget) {
     ++step_;
     const auto uses = requests_.take_uses();
@@ -104,16 +104,19 @@ void WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWrit
         if (uses[i] == GlyphRequests::used_in_view) extras_[i].in_view_at = step_;
     }
     const auto missing = requests_.take_missing();
-    if (!font_ || cells_.columns() == 0) return;
+    if (!font_ || cells_.columns() == 0) return false;
 
     const auto start = steady::now();
     unused_.reset();
     out_of_view_.reset();
-    bool changed = false, full = false;
+    bool changed = false, full = false, left = false;
     int tried = 0;
     for (const bool in_view : {true, false}) {
         for (const char32_t c : in_view ? missing.in_view : missing.elsewhere) {
-            if (tried++ > 0 && steady::now() - start >= budget) break;  // the rest waits for the next frame
+            if (tried++ > 0 && steady::now() - start >= budget) {
+                left = true;  // the rest waits for the next frame
+                break;
+            }
             const Outcome outcome = add(c, in_view, atlas, write);
             if (outcome == Outcome::refused) requests_.refuse(c);
             if (outcome == Outcome::no_room) {
@@ -122,7 +125,7 @@ void WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWrit
             }
             changed = changed || outcome == Outcome::added;
         }
-        if (full || steady::now() - start >= budget) break;
+        if (full || left) break;
     }
     changed = changed || live_extras_ != static_cast<int>(extras_.size());
     if (changed) publish();
@@ -130,6 +133,7 @@ void WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWrit
         LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
                   " added glyphs in use: more characters show as the replacement glyph");
     reported_full_ = full;
+    return changed || left;
 }
 
 WindowFonts::Outcome WindowFonts::add(char32_t c, bool in_view, const ImFontAtlas& atlas, const TextureWriter& write) {

@@ -65,8 +65,10 @@ public:
     bool needs_build(float scale) const { return scale != scale_; }
 
     // Between frames: adds glyphs for what the last frame asked for, writing
-    // their pixels into the atlas texture through `write`.
-    void add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
+    // their pixels into the atlas texture through `write`. True while glyphs
+    // are being filled in: some were added or dropped, or some were left for
+    // the next frame; the frames that show them should follow soon.
+    bool add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
                             std::chrono::microseconds budget = glyph_time_budget);
 
     GlyphRequests& requests() { return requests_; }

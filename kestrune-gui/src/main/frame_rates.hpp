@@ -1,0 +1,26 @@
+#pragma once
+// How often a window draws when nothing moves in it.
+#include <chrono>
+#include <optional>
+
+namespace kestrune_gui {
+
+struct FrameRates {
+    // How long nothing may move before the window rests.
+    std::chrono::milliseconds quiet_time;
+    // Between two frames at rest; none: the window never rests.
+    std::optional<std::chrono::milliseconds> idle_period;
+};
+
+// The main window: after half a second of quiet, 4 frames a second. Under a
+// software renderer that costs well under a tenth of the full rate's CPU; 10
+// frames a second would cost more than a tenth.
+inline constexpr FrameRates main_window_rates{std::chrono::milliseconds(500), std::chrono::milliseconds(250)};
+// The full rate at all times, as every window drew before it could rest.
+inline constexpr FrameRates full_rate_always{std::chrono::milliseconds(0), std::nullopt};
+
+// The main window's rates in this build: main_window_rates in the program; a
+// test program may take others from its environment.
+FrameRates main_window_frame_rates();
+
+}  // namespace kestrune_gui
