@@ -9,8 +9,10 @@
 
 namespace kestrune_bench {
 
-std::optional<double> cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+namespace {
+
+std::optional<double> cpu_seconds_in(const std::string& stat_path) {
+    std::ifstream stat(stat_path);
     std::string line;
     if (!std::getline(stat, line)) return std::nullopt;
     // pid (comm) state ...: utime and stime are the 12th and 13th fields after comm.
@@ -25,6 +27,26 @@ std::optional<double> cpu_seconds(pid_t pid) {
     }
     if (!rest) return std::nullopt;
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+std::optional<double> cpu_seconds(pid_t pid) { return cpu_seconds_in("/proc/" + std::to_string(pid) + "/stat"); }
+
+std::optional<double> thread_cpu_seconds(pid_t pid, pid_t tid) {
+    return cpu_seconds_in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+}
+
+std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid) {
+    std::vector<std::pair<pid_t, std::string>> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        threads.emplace_back(static_cast<pid_t>(std::stol(entry.path().filename().string())), name);
+    }
+    return threads;
 }
 
 std::optional<long> status_kib(pid_t pid, const std::string& field) {

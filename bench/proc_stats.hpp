@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrune_bench {
 
 // User plus system CPU time of every thread the process has had, in seconds.
 std::optional<double> cpu_seconds(pid_t pid);
+// The same for one thread `tid` of the process.
+std::optional<double> thread_cpu_seconds(pid_t pid, pid_t tid);
+// The process's threads now: thread id and name.
+std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid);
 
 // A "kB" field of /proc/<pid>/status ("VmRSS", "VmHWM"), in KiB.
 std::optional<long> status_kib(pid_t pid, const std::string& field);

@@ -55,6 +55,8 @@ run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
 run "$bin/kestrune_bench_real_edge" --app "$app" --n2n-dir "${n2n:-/nonexistent}" "${real_edge_args[@]}"
 run "$bin/kestrune_bench_glyphs" "${glyph_args[@]}"
 run "$bin/kestrune_bench_edge_view" --fake-edge "$fake_edge" "${view_args[@]}"
+view_window_args=(--cpu-runs 7 --memory-runs 3); ((smoke)) && view_window_args=(--cpu-runs 1 --memory-runs 1 --warmup-s 0.5 --cpu-s 1 --settle-s 0.5)
+run "$bin/kestrune_bench_edge_view_window" --kestrune "$app" --fake-edge "$fake_edge" "${view_window_args[@]}"
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo

@@ -10,4 +10,7 @@ extern const std::string_view supernode;
 extern const std::string_view channel;
 extern const std::string_view key;
 extern const std::string_view update_url;
+// Whether the worker views a running edge through its management port; a
+// test program may turn it off, to measure what the view costs.
+extern const bool view_edge;
 }  // namespace kestrune_gui::build_config

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "build_config.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/free_udp_port.hpp"
 #include "worker_thread/log_target.hpp"
@@ -36,7 +37,9 @@ void Supervisor::start_n2n(settings::ConnectionSettings settings) {
     auto& edge = std::get<Spawned>(spawned);
     edge_task_.emplace(std::move(edge.task));
     (void)reports_.send(ToMain::N2NStarted{});
-    viewer_ = management_port ? EdgeViewer::start(io_.get_executor(), *management_port, reports_) : nullptr;
+    viewer_ = management_port && build_config::view_edge
+                  ? EdgeViewer::start(io_.get_executor(), *management_port, reports_)
+                  : nullptr;
     boost::asio::co_spawn(io_, output_pump(std::move(edge.output), reports_, edge_task_->end(), viewer_),
                           boost::asio::detached);
 }
