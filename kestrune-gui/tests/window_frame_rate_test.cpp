@@ -187,6 +187,19 @@ TEST(FrameRate, WhatMovesInTheMainWindow) {
     h.frame(g.gui, away);
     EXPECT_FALSE(h.moved());
 
+    // A view of the edge, once a second while traffic flows, is shown by the
+    // frame that takes it; it does not keep the window from resting.
+    g.report(wt::ToMain::EdgeView{});
+    h.frame(g.gui, away);
+    EXPECT_FALSE(h.moved()) << "a view of the edge taken";
+    EXPECT_TRUE(g.gui.connection.has_value());
+    g.report(wt::ToMain::OutputLine{"three"});
+    g.report(wt::ToMain::EdgeView{});
+    h.frame(g.gui, away);
+    EXPECT_TRUE(h.moved()) << "a line taken, a view waiting";
+    h.frame(g.gui, away);
+    EXPECT_FALSE(h.moved()) << "the view taken";
+
     for (int i = 1; i <= 300; ++i) g.report(wt::ToMain::OutputLine{std::to_string(i)});
     h.frame(g.gui, away);
     EXPECT_TRUE(h.moved()) << "a lag report, lines waiting";

@@ -25,8 +25,11 @@ void KestruneGui::update(Frame& frame) {
 bool KestruneGui::take_one_report() {
     auto received = from_worker.try_recv();
     if (auto* report = std::get_if<ToMain>(&received)) {
+        // A new view of the edge comes about once a second while traffic
+        // flows: the frame that takes it shows it, and the window may rest on.
+        const bool moves = !std::holds_alternative<ToMain::EdgeView>(report->value);
         apply(std::move(*report));
-        return true;
+        return moves;
     }
     if (std::holds_alternative<channel::Closed>(received) && !reports_closed) {
         // The worker has ended on a fault. The window keeps drawing what it has

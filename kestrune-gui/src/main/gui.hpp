@@ -45,7 +45,7 @@ struct KestruneGui {
 
     // The state changes behind update, apart from any drawing.
     // Takes at most one report from the worker and applies it; true when a
-    // report or a lag report came.
+    // report other than a view of the edge, or a lag report, came.
     bool take_one_report();
     // `wake` is called, on the worker's thread, by each report sent while
     // none waits; an empty function removes it.
