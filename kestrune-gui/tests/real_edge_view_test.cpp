@@ -26,6 +26,7 @@
 #include "fake_edge_setup.hpp"
 #include "fake_edge_worker.hpp"
 #include "net_namespace.hpp"
+#include "real_n2n_build.hpp"
 #include "wait.hpp"
 #include "worker_thread/edge_viewer.hpp"
 
@@ -36,15 +37,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path n2n_dir = KESTRUNE_N2N_DIR;
-
-std::optional<std::string> cannot_run() {
-    if (::getuid() != 0) return "needs root (network namespaces)";
-    if (!fs::exists(n2n_dir / "edge") || !fs::exists(n2n_dir / "supernode"))
-        return "the real n2n is not built in " + n2n_dir.string() +
-               ": scripts/test.sh builds it from ../shared/peers, which is absent here";
-    return std::nullopt;
-}
+using kestrune_test::real_n2n::cannot_run;
+using kestrune_test::real_n2n::n2n_dir;
 
 kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> command, const fs::path& dir,
                       const std::string& name) {
