@@ -73,6 +73,7 @@ struct Report {
     std::string name;
     bool may_be_overwritten() const { return name[0] == 'L'; }
     bool only_latest_counts() const { return name[0] == 'V'; }
+    bool wakes_receiver() const { return name[0] != 'V'; }
     bool operator==(const Report&) const = default;
 };
 
@@ -327,6 +328,46 @@ TEST(Channel, WakeHookRunsWhenASendFindsNothingWaiting) {
             }
         }
         EXPECT_EQ(calls, c.calls) << c.what;
+    }
+}
+
+// A view ("V") does not wake the receiver: it is taken at the receiver's next
+// look. A message that wakes still does, also while a view waits before it.
+TEST(Channel, WakeHookRunsForMessagesThatWakeOnly) {
+    struct Case {
+        std::vector<std::string> steps;  // names sent one by one, several at once, or "-" for a take
+        int calls;
+    };
+    const std::vector<Case> cases = {
+        {{"V1"}, 0},
+        {{"V1", "V2"}, 0},
+        {{"V1", "L1"}, 1},
+        {{"V1", "K1"}, 1},
+        {{"L1", "V1"}, 1},
+        {{"L1", "V1", "L2"}, 1},
+        {{"V1", "-", "L1"}, 1},
+        {{"L1", "-", "V1", "L2"}, 2},
+        {{"V1 V2"}, 0},
+        {{"V1 L1"}, 1},
+        {{"V1", "L1 V2"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& step : c.steps) trace += "[" + step + "]";
+        auto [tx, rx] = ch::make_channel<Report>(8);
+        int calls = 0;
+        rx.set_wake_hook([&calls] { ++calls; });
+        for (const auto& step : c.steps) {
+            if (step == "-") {
+                (void)rx.try_recv();
+            } else if (step.find(' ') != std::string::npos) {
+                auto batch = reports(step);
+                ASSERT_TRUE(tx.send_all(batch));
+            } else {
+                (void)tx.send(Report{step});
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << trace;
     }
 }
 

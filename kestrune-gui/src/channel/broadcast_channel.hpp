@@ -16,6 +16,9 @@
 //   `bool only_latest_counts() const` that gives true for them. Sending one
 //   removes those still held (not reported as lost: the new one stands for
 //   them), so the channel holds at most one of them.
+// - a message type may mark messages that need not wake the receiver's hook:
+//   a member `bool wakes_receiver() const` that gives false for them. A
+//   receiver that polls on its own rhythm then takes them at its next look.
 // - when the last sender is gone the receiver gets every held message, then Closed.
 //
 // The receiver can be polled (try_recv, for the window's frame loop) or awaited
@@ -86,6 +89,16 @@ bool may_be_overwritten(const T& message) {
 }
 
 template <typename T>
+bool wakes_receiver(const T& message) {
+    if constexpr (requires {
+                      { message.wakes_receiver() } -> std::convertible_to<bool>;
+                  })
+        return message.wakes_receiver();
+    else
+        return true;
+}
+
+template <typename T>
 bool only_latest_counts(const T& message) {
     if constexpr (requires {
                       { message.only_latest_counts() } -> std::convertible_to<bool>;
@@ -125,7 +138,8 @@ struct Shared {
     bool receiver_alive = true;
     std::optional<Waiter> waiter;
     std::uint64_t next_waiter_id = 1;
-    // Called by a send that finds nothing waiting (Receiver::set_wake_hook).
+    // Called by a send of a message that wakes when no such message, nor a
+    // lag report, is waiting (Receiver::set_wake_hook).
     std::function<void()> wake_hook;
 
     // Called with the mutex held.
@@ -138,6 +152,12 @@ struct Shared {
     }
 
     bool waiting_locked() const { return lost > 0 || !held.empty(); }
+    // Whether the receiver's hook has been called for what is held: a lag
+    // report or a message that wakes waits. The scan ends at the first such
+    // message.
+    bool hook_woken_locked() const {
+        return lost > 0 || std::any_of(held.begin(), held.end(), [](const T& m) { return wakes_receiver(m); });
+    }
     bool has_result_locked() const { return waiting_locked() || senders == 0; }
 
     // Called with the mutex held and has_result_locked() true.
@@ -164,10 +184,11 @@ struct Shared {
         ++lost;
     }
 
-    // Called with the mutex held, after a send, with what waited before it.
-    void wake_after_send_locked(bool was_waiting) {
+    // Called with the mutex held, after a send: `hook_due` when the send
+    // held a message that wakes and the hook had not been woken before it.
+    void wake_after_send_locked(bool hook_due) {
         wake_locked();
-        if (!was_waiting && wake_hook) wake_hook();
+        if (hook_due && wake_hook) wake_hook();
     }
 };
 
@@ -201,11 +222,11 @@ public:
         if (!shared_) return SendError<T>{std::move(message)};
         std::lock_guard lock(shared_->mutex);
         if (!shared_->receiver_alive) return SendError<T>{std::move(message)};
-        const bool was_waiting = shared_->waiting_locked();
+        const bool hook_due = detail::wakes_receiver(message) && !shared_->hook_woken_locked();
         detail::drop_replaced(shared_->held, message);
         shared_->held.push_back(std::move(message));
         if (shared_->held.size() > shared_->capacity) shared_->overflow_locked();
-        shared_->wake_after_send_locked(was_waiting);
+        shared_->wake_after_send_locked(hook_due);
         return std::size_t{1};
     }
 
@@ -220,7 +241,9 @@ public:
         if (!shared_->receiver_alive) return false;
         if (messages.empty()) return true;
         auto& held = shared_->held;
-        const bool was_waiting = shared_->waiting_locked();
+        const bool hook_due =
+            std::any_of(messages.begin(), messages.end(), [](const T& m) { return detail::wakes_receiver(m); }) &&
+            !shared_->hook_woken_locked();
         // Of the messages of which only the newest counts, the batch's newest stays.
         const auto newest = std::find_if(messages.rbegin(), messages.rend(),
                                          [](const T& m) { return detail::only_latest_counts(m); });
@@ -273,7 +296,7 @@ public:
         }
         shared_->lost += drops;
         messages.clear();
-        shared_->wake_after_send_locked(was_waiting);
+        shared_->wake_after_send_locked(hook_due);
         return true;
     }
 
@@ -324,10 +347,11 @@ public:
         return shared_->waiting_locked();
     }
 
-    // `wake` is called by each send that finds nothing waiting, on the
-    // sender's thread, with the channel locked: it must be quick and must not
-    // use the channel. An empty function removes it; once this returns, the
-    // previous hook is never called again.
+    // `wake` is called by each send of a message that wakes the receiver
+    // when no such message (nor a lag report) is waiting, on the sender's
+    // thread, with the channel locked: it must be quick and must not use the
+    // channel. An empty function removes it; once this returns, the previous
+    // hook is never called again.
     void set_wake_hook(std::function<void()> wake) {
         std::function<void()> previous;
         std::lock_guard lock(shared_->mutex);

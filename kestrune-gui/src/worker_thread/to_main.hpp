@@ -48,6 +48,9 @@ struct ToMain {
     // window is replaced by a newer one, so a window that does not read holds
     // one view at most, and the last view always arrives.
     bool only_latest_counts() const { return std::holds_alternative<EdgeView>(value); }
+    // A view comes each second while traffic flows: the window takes it at
+    // its next frame (at rest a few a second) instead of drawing one more.
+    bool wakes_receiver() const { return !std::holds_alternative<EdgeView>(value); }
 };
 
 }  // namespace kestrune_gui::worker_thread
