@@ -5,6 +5,8 @@
 // test builds only), runs alternating; and its peak memory viewing an edge
 // that announces thousands of peers, against the same program viewing an edge
 // with none. Each run checks on the screen that the view was shown, or not.
+// CPU is the threads' run time to the nanosecond: at rest the program uses a
+// few clock ticks a second, too few to count in ticks.
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -147,7 +149,7 @@ struct CpuParts {
 std::map<pid_t, std::pair<std::string, double>> thread_times(pid_t pid) {
     std::map<pid_t, std::pair<std::string, double>> times;
     for (const auto& [tid, name] : kb::threads_of(pid))
-        if (const auto t = kb::thread_cpu_seconds(pid, tid)) times[tid] = {name, *t};
+        if (const auto t = kb::thread_run_seconds(pid, tid)) times[tid] = {name, *t};
     return times;
 }
 
@@ -178,16 +180,22 @@ std::optional<CpuRun> cpu_run(const Setup& s, bool viewing) {
     if (!start_edge(w, program.name)) return std::nullopt;
     std::this_thread::sleep_for(s.warmup);
     const auto threads0 = thread_times(w.pid());
-    const auto c0 = kb::cpu_seconds(w.pid());
     const auto t0 = clock_type::now();
     std::this_thread::sleep_for(s.measured);
-    const auto c1 = kb::cpu_seconds(w.pid());
-    const double elapsed = std::chrono::duration<double>(clock_type::now() - t0).count();
     const auto threads1 = thread_times(w.pid());
-    if (!c0 || !c1) return std::nullopt;
+    const double elapsed = std::chrono::duration<double>(clock_type::now() - t0).count();
+    if (threads0.empty() || threads1.empty()) return std::nullopt;
+    // The figure adds up the threads' own run times: a thread that ended in
+    // between would be missed, so such a run does not count.
+    for (const auto& [tid, thread] : threads0)
+        if (!threads1.contains(tid)) {
+            kb::progress(program.name + ": thread " + thread.first + " ended while measured; run not counted");
+            return std::nullopt;
+        }
     if (!view_on_screen(s, w, viewing, 10s)) return std::nullopt;
     close_window(w, program.name);
-    return CpuRun{(*c1 - *c0) / elapsed, parts_between(w.pid(), threads0, threads1, elapsed)};
+    const CpuParts parts = parts_between(w.pid(), threads0, threads1, elapsed);
+    return CpuRun{parts.window + parts.rasteriser + parts.rest, parts};
 }
 
 struct MemoryRun {
@@ -217,8 +225,8 @@ std::string parts_text(const std::vector<CpuParts>& parts) {
         rasteriser.push_back(p.rasteriser);
         rest.push_back(p.rest);
     }
-    return "window thread " + kb::fixed(kb::median(window), 3) + ", rasteriser " +
-           kb::fixed(kb::median(rasteriser), 3) + ", other threads " + kb::fixed(kb::median(rest), 3);
+    return "window thread " + kb::fixed(kb::median(window), 4) + ", rasteriser " +
+           kb::fixed(kb::median(rasteriser), 4) + ", other threads " + kb::fixed(kb::median(rest), 4);
 }
 
 bool cpu_figure(const Setup& s, int runs) {
@@ -238,19 +246,19 @@ bool cpu_figure(const Setup& s, int runs) {
             (viewing ? with : without).push_back(r->total);
             (viewing ? parts_with : parts_without).push_back(r->parts);
             kb::progress("cpu run " + std::to_string(i + 1) + (viewing ? " with" : " without") + " the view: " +
-                         kb::fixed(r->total, 3) + " cpu-s/s (" + parts_text({r->parts}) + ")");
+                         kb::fixed(r->total, 4) + " cpu-s/s (" + parts_text({r->parts}) + ")");
         }
         if (pair[0] && pair[1] && *pair[0] > 0) pair_ratios.push_back(*pair[1] / *pair[0]);
     }
-    kb::progress("cpu-s/s with the view " + kb::listed(with, 3) + ", without " + kb::listed(without, 3) +
+    kb::progress("cpu-s/s with the view " + kb::listed(with, 4) + ", without " + kb::listed(without, 4) +
                  "; ratio of each pair " + kb::listed(pair_ratios, 3) + ", median " +
                  kb::fixed(kb::median(pair_ratios), 3));
     kb::progress("medians with the view: " + parts_text(parts_with) + "; without: " + parts_text(parts_without));
     if (with.empty() || without.empty()) return false;
     const double mw = kb::median(with), mo = kb::median(without);
     const double ratio = mo > 0 ? mw / mo : 0.0;
-    kb::print_row({"CPU of the window viewing a running edge (vs view off), cpu-s/s", kb::fixed(mw, 3),
-                   kb::fixed(mo, 3), kb::fixed(ratio, 3), "ratio <= 1.05", kb::verdict(complete && ratio <= 1.05)});
+    kb::print_row({"CPU of the window viewing a running edge (vs view off), cpu-s/s", kb::fixed(mw, 4),
+                   kb::fixed(mo, 4), kb::fixed(ratio, 3), "ratio <= 1.05", kb::verdict(complete && ratio <= 1.05)});
     return complete;
 }
 

@@ -37,6 +37,13 @@ std::optional<double> thread_cpu_seconds(pid_t pid, pid_t tid) {
     return cpu_seconds_in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
 }
 
+std::optional<double> thread_run_seconds(pid_t pid, pid_t tid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (!(stat >> ns)) return std::nullopt;
+    return static_cast<double>(ns) / 1e9;
+}
+
 std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid) {
     std::vector<std::pair<pid_t, std::string>> threads;
     std::error_code error;
