@@ -35,7 +35,7 @@ else
                --memory-runs 3 --close-runs 7 --rest-runs 2 --rest-cycles 2 --reports 6 --forward-runs 15
                --forward-lines 5000000)
   lines_args=(--lines 1000000 --runs 7)
-  cycle_args=(--cycles 500 --warmup 20)
+  cycle_args=(--cycles 500 --warmup 100)
   real_edge_args=(--runs 7)
   glyph_args=(--lines 400 --rate 100 --warmup-s 1 --settle-s 2 --runs 3)
   view_args=(--peers 5000 --runs 3 --seconds 8)
@@ -55,7 +55,7 @@ run "$bin/kestrune_bench_start_stop" --fake-edge "$fake_edge" "${cycle_args[@]}"
 run "$bin/kestrune_bench_real_edge" --app "$app" --n2n-dir "${n2n:-/nonexistent}" "${real_edge_args[@]}"
 run "$bin/kestrune_bench_glyphs" "${glyph_args[@]}"
 run "$bin/kestrune_bench_edge_view" --fake-edge "$fake_edge" "${view_args[@]}"
-view_window_args=(--cpu-runs 7 --memory-runs 3); ((smoke)) && view_window_args=(--cpu-runs 1 --memory-runs 1 --warmup-s 0.5 --cpu-s 1 --settle-s 0.5)
+view_window_args=(--cpu-runs 11 --cpu-s 10 --memory-runs 3); ((smoke)) && view_window_args=(--cpu-runs 1 --memory-runs 1 --warmup-s 0.5 --cpu-s 1 --settle-s 0.5)
 run "$bin/kestrune_bench_edge_view_window" --kestrune "$app" --fake-edge "$fake_edge" "${view_window_args[@]}"
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
