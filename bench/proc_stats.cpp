@@ -33,10 +33,6 @@ std::optional<double> cpu_seconds_in(const std::string& stat_path) {
 
 std::optional<double> cpu_seconds(pid_t pid) { return cpu_seconds_in("/proc/" + std::to_string(pid) + "/stat"); }
 
-std::optional<double> thread_cpu_seconds(pid_t pid, pid_t tid) {
-    return cpu_seconds_in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
-}
-
 std::optional<double> thread_run_seconds(pid_t pid, pid_t tid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
     unsigned long long ns = 0;

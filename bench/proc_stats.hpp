@@ -12,11 +12,9 @@ namespace kestrune_bench {
 
 // User plus system CPU time of every thread the process has had, in seconds.
 std::optional<double> cpu_seconds(pid_t pid);
-// The same for one thread `tid` of the process.
-std::optional<double> thread_cpu_seconds(pid_t pid, pid_t tid);
-// The time thread `tid` has run on a CPU, in seconds, to the nanosecond
-// (/proc/<pid>/task/<tid>/schedstat). The fields above count whole clock
-// ticks (10 ms), too coarse for a program that is mostly asleep.
+// The time thread `tid` of the process has run on a CPU, in seconds, to the
+// nanosecond (/proc/<pid>/task/<tid>/schedstat). The figure above counts whole
+// clock ticks (10 ms), too coarse for a program that is mostly asleep.
 std::optional<double> thread_run_seconds(pid_t pid, pid_t tid);
 // The process's threads now: thread id and name.
 std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid);

@@ -252,4 +252,22 @@ TEST(FrameRate, WhatMovesInTheMainWindow) {
     EXPECT_FALSE(h.moved()) << "gone: nothing moves";
 }
 
+// The window's wake-up for reports: a view of the edge waits for the next
+// frame (a few a second at rest) and draws none of its own; a line or a state
+// report wakes the window, also while a view waits before it.
+TEST(FrameRate, AViewWaitsForTheNextFrameOtherReportsWakeTheWindow) {
+    GuiWithChannels g;
+    int wakes = 0;
+    g.gui.wake_on_report([&wakes] { ++wakes; });
+    g.report(wt::ToMain::EdgeView{});
+    EXPECT_EQ(wakes, 0) << "a view";
+    g.report(wt::ToMain::OutputLine{"one"});
+    EXPECT_EQ(wakes, 1) << "a line behind a waiting view";
+    while (g.gui.take_one_report() || g.gui.from_worker.waiting()) {
+    }
+    g.report(wt::ToMain::N2NStarted{});
+    EXPECT_EQ(wakes, 2) << "a state report";
+    g.gui.wake_on_report({});
+}
+
 }  // namespace
