@@ -14,7 +14,7 @@
 
 #include "fixtures/management_responder.hpp"
 #include "fixtures/wait.hpp"
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_viewer.hpp"
 #include "worker_thread/free_udp_port.hpp"
 

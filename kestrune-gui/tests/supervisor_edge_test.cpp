@@ -27,7 +27,7 @@
 #include "log_capture.hpp"
 #include "wait.hpp"
 #include "log/logger.hpp"
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/run.hpp"
 

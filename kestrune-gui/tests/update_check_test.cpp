@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tls_server.hpp"
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 #include "worker_thread/https_get.hpp"
 #include "worker_thread/update_check.hpp"
 

@@ -16,7 +16,7 @@
 #include "main/gui.hpp"
 #include "main/item_hooks.hpp"
 #include "main/fonts/window_fonts.hpp"
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 
 namespace kestrune_test {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "worker_thread/connection_view.hpp"
+#include "worker_thread/messages/edge_view.hpp"
 
 namespace kestrune_gui {
 

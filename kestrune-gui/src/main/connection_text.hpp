@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "worker_thread/connection_view.hpp"
+#include "worker_thread/messages/edge_view.hpp"
 
 namespace kestrune_gui {
 

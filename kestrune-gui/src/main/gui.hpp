@@ -10,8 +10,8 @@
 #include "main/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
-#include "worker_thread/channels.hpp"
-#include "worker_thread/update_info.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/messages/update_info.hpp"
 
 namespace kestrune_gui {
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "worker_thread/channels.hpp"
-#include "worker_thread/connection_view.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/messages/edge_view.hpp"
 #include "worker_thread/management_reply.hpp"
 
 namespace kestrune_gui::worker_thread {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "worker_thread/connection_view.hpp"
+#include "worker_thread/messages/edge_view.hpp"
 
 namespace kestrune_gui::worker_thread {
 

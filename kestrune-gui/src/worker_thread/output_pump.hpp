@@ -4,7 +4,7 @@
 #include <chrono>
 #include <memory>
 
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/edge_viewer.hpp"
 #include "worker_thread/exit_wait.hpp"

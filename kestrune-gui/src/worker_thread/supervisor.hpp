@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "settings/connection_settings.hpp"
-#include "worker_thread/channels.hpp"
+#include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_viewer.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/exit_wait.hpp"

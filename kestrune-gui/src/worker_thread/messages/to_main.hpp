@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include "worker_thread/connection_view.hpp"
-#include "worker_thread/update_info.hpp"
+#include "worker_thread/messages/edge_view.hpp"
+#include "worker_thread/messages/update_info.hpp"
 
 namespace kestrune_gui::worker_thread {
 
