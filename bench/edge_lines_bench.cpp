@@ -24,7 +24,7 @@
 #include "plain_reader.hpp"
 #include "report.hpp"
 #include "worker_thread/messages/channels.hpp"
-#include "worker_thread/output_pump.hpp"
+#include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/run.hpp"
 
 namespace kb = kestrune_bench;

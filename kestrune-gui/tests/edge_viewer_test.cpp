@@ -16,7 +16,7 @@
 #include "fixtures/wait.hpp"
 #include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_viewer.hpp"
-#include "worker_thread/free_udp_port.hpp"
+#include "worker_thread/edge/free_udp_port.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 namespace ch = kestrune_gui::channel;

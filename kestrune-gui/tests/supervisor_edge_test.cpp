@@ -28,7 +28,7 @@
 #include "wait.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/messages/channels.hpp"
-#include "worker_thread/edge_process.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/run.hpp"
 
 namespace wt = kestrune_gui::worker_thread;

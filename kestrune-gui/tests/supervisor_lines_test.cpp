@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "worker_thread/line_splitter.hpp"
+#include "worker_thread/edge/line_splitter.hpp"
 #include "worker_thread/utf8_repair.hpp"
 
 namespace wt = kestrune_gui::worker_thread;

@@ -1,4 +1,4 @@
-#include "worker_thread/output_pump.hpp"
+#include "worker_thread/edge/output_pump.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "log/logger.hpp"
-#include "worker_thread/line_splitter.hpp"
+#include "worker_thread/edge/line_splitter.hpp"
 #include "worker_thread/log_target.hpp"
 #include "worker_thread/utf8_repair.hpp"
 

@@ -1,4 +1,4 @@
-#include "worker_thread/exit_wait.hpp"
+#include "worker_thread/edge/exit_wait.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

@@ -1,4 +1,4 @@
-#include "worker_thread/free_udp_port.hpp"
+#include "worker_thread/edge/free_udp_port.hpp"
 
 #include <boost/asio/ip/udp.hpp>
 

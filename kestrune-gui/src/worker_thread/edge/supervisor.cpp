@@ -1,4 +1,4 @@
-#include "worker_thread/supervisor.hpp"
+#include "worker_thread/edge/supervisor.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -7,9 +7,9 @@
 
 #include "build_config.hpp"
 #include "log/logger.hpp"
-#include "worker_thread/free_udp_port.hpp"
+#include "worker_thread/edge/free_udp_port.hpp"
 #include "worker_thread/log_target.hpp"
-#include "worker_thread/output_pump.hpp"
+#include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/windows_specifics/configure_command.hpp"
 
 namespace kestrune_gui::worker_thread {

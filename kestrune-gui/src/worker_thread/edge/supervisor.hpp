@@ -9,8 +9,8 @@
 #include "settings/connection_settings.hpp"
 #include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge_viewer.hpp"
-#include "worker_thread/edge_process.hpp"
-#include "worker_thread/exit_wait.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
+#include "worker_thread/edge/exit_wait.hpp"
 
 namespace kestrune_gui::worker_thread {
 

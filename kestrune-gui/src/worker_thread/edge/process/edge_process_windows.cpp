@@ -2,7 +2,7 @@
 // started suspended inside a kill-on-close Job object (so it dies with
 // Kestrune, however Kestrune ends), standard output on an overlapped named
 // pipe, and only the pipe and the standard handles inherited.
-#include "worker_thread/edge_process.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>

@@ -28,7 +28,7 @@
 #include <system_error>
 #include <utility>
 
-#include "worker_thread/edge_process.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 
 extern char** environ;
 

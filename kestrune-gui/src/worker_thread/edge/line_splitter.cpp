@@ -1,4 +1,4 @@
-#include "worker_thread/line_splitter.hpp"
+#include "worker_thread/edge/line_splitter.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "worker_thread/edge_process.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 
 namespace kestrune_gui::worker_thread {
 
