@@ -15,7 +15,7 @@
 #include "fixtures/management_responder.hpp"
 #include "fixtures/wait.hpp"
 #include "worker_thread/messages/channels.hpp"
-#include "worker_thread/edge_viewer.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/free_udp_port.hpp"
 
 namespace wt = kestrune_gui::worker_thread;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "worker_thread/edge_address.hpp"
-#include "worker_thread/edge_viewer.hpp"
-#include "worker_thread/management_reply.hpp"
+#include "worker_thread/edge_view/edge_address.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
+#include "worker_thread/edge_view/management_reply.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 using wt::ManagementCommand;

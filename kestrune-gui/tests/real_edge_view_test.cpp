@@ -28,7 +28,7 @@
 #include "net_namespace.hpp"
 #include "real_n2n_build.hpp"
 #include "wait.hpp"
-#include "worker_thread/edge_viewer.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 namespace kt = kestrune_test;

@@ -12,7 +12,7 @@
 
 #include "fake_edge_setup.hpp"
 #include "fake_edge_worker.hpp"
-#include "worker_thread/edge_viewer.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 namespace kt = kestrune_test;

@@ -6,7 +6,7 @@
 
 #include "worker_thread/messages/channels.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
-#include "worker_thread/edge_viewer.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/exit_wait.hpp"
 
 namespace kestrune_gui::worker_thread {

@@ -1,4 +1,4 @@
-#include "worker_thread/edge_address.hpp"
+#include "worker_thread/edge_view/edge_address.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "worker_thread/edge_viewer.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "log/logger.hpp"
-#include "worker_thread/edge_address.hpp"
+#include "worker_thread/edge_view/edge_address.hpp"
 #include "worker_thread/log_target.hpp"
 
 namespace kestrune_gui::worker_thread {

@@ -17,7 +17,7 @@
 
 #include "worker_thread/messages/channels.hpp"
 #include "worker_thread/messages/edge_view.hpp"
-#include "worker_thread/management_reply.hpp"
+#include "worker_thread/edge_view/management_reply.hpp"
 
 namespace kestrune_gui::worker_thread {
 

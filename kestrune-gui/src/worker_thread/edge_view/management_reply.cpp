@@ -1,4 +1,4 @@
-#include "worker_thread/management_reply.hpp"
+#include "worker_thread/edge_view/management_reply.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 
