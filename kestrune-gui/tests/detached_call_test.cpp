@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "worker_thread/detached_call.hpp"
+#include "worker_thread/update_check/detached_call.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "worker_thread/https_url.hpp"
+#include "worker_thread/update_check/https_url.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 

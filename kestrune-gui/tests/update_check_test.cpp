@@ -13,8 +13,8 @@
 
 #include "tls_server.hpp"
 #include "worker_thread/messages/channels.hpp"
-#include "worker_thread/https_get.hpp"
-#include "worker_thread/update_check.hpp"
+#include "worker_thread/update_check/https_get.hpp"
+#include "worker_thread/update_check/update_check.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 namespace ch = kestrune_gui::channel;

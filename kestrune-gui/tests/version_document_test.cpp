@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "worker_thread/version_document.hpp"
+#include "worker_thread/update_check/version_document.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 using namespace std::string_literals;

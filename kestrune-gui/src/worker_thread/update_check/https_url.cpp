@@ -1,4 +1,4 @@
-#include "worker_thread/https_url.hpp"
+#include "worker_thread/update_check/https_url.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "worker_thread/https_url.hpp"
+#include "worker_thread/update_check/https_url.hpp"
 
 namespace kestrune_gui::worker_thread {
 

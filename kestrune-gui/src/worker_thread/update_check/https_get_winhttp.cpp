@@ -1,8 +1,8 @@
 // HTTPS GET with WinHTTP. Its calls block, so the whole request runs on a
 // detached thread: the io_context's teardown never waits for it.
 // Asio's headers bring winsock2.h, which must come before windows.h.
-#include "worker_thread/detached_call.hpp"
-#include "worker_thread/https_get.hpp"
+#include "worker_thread/update_check/detached_call.hpp"
+#include "worker_thread/update_check/https_get.hpp"
 #include "platform/windows_text.hpp"
 
 #include <windows.h>

@@ -30,8 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "worker_thread/detached_call.hpp"
-#include "worker_thread/https_get.hpp"
+#include "worker_thread/update_check/detached_call.hpp"
+#include "worker_thread/update_check/https_get.hpp"
 
 namespace kestrune_gui::worker_thread {
 namespace {

@@ -1,13 +1,13 @@
-#include "worker_thread/update_check.hpp"
+#include "worker_thread/update_check/update_check.hpp"
 
 #include <exception>
 #include <optional>
 #include <utility>
 
 #include "build_config.hpp"
-#include "worker_thread/https_get.hpp"
-#include "worker_thread/https_url.hpp"
-#include "worker_thread/version_document.hpp"
+#include "worker_thread/update_check/https_get.hpp"
+#include "worker_thread/update_check/https_url.hpp"
+#include "worker_thread/update_check/version_document.hpp"
 
 namespace kestrune_gui::worker_thread {
 namespace {

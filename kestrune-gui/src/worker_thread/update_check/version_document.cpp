@@ -1,4 +1,4 @@
-#include "worker_thread/version_document.hpp"
+#include "worker_thread/update_check/version_document.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 // Boost.JSON's compiled part, built here once; it also builds for Windows.

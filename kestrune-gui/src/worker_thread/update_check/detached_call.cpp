@@ -1,4 +1,4 @@
-#include "worker_thread/detached_call.hpp"
+#include "worker_thread/update_check/detached_call.hpp"
 
 namespace kestrune_gui::worker_thread {
 
