@@ -4,7 +4,7 @@
 // all times (the runner's default), as every window drew before it could rest.
 #include <imgui.h>
 
-#include "main/frame.hpp"
+#include "main/window/frame.hpp"
 #include "main/runner.hpp"
 
 int main() {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app_process.hpp"
-#include "main/frame.hpp"
-#include "main/gui.hpp"
+#include "main/window/frame.hpp"
+#include "main/window/gui.hpp"
 #include "main/runner.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"

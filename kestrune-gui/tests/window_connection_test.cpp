@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/connection_text.hpp"
+#include "main/window/edge_view_text.hpp"
 #include "window_test_harness.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/copy_output.hpp"
+#include "main/window/copy_output.hpp"
 #include "window_test_harness.hpp"
 
 namespace {

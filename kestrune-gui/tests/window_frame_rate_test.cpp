@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/copy_output.hpp"
+#include "main/window/copy_output.hpp"
 #include "main/frame_rate_policy.hpp"
 #include "window_test_harness.hpp"
 

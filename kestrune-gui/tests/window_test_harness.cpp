@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "main/frame.hpp"
+#include "main/window/frame.hpp"
 #include "main/frame_rate_policy.hpp"
 
 namespace kestrune_test {

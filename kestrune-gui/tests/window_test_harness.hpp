@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 #include "main/item_hooks.hpp"
 #include "main/fonts/window_fonts.hpp"
 #include "worker_thread/messages/channels.hpp"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "main/frame.hpp"
+#include "main/window/frame.hpp"
 
 namespace kestrune_gui {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "main/close_signals.hpp"
-#include "main/frame.hpp"
+#include "main/window/frame.hpp"
 #include "main/frame_pacer.hpp"
 #include "main/frame_rate_policy.hpp"
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 #include "main/session_end.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"

@@ -13,7 +13,7 @@
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
 #include "main/close_signals.hpp"
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
 #include "main/runner.hpp"

@@ -1,4 +1,4 @@
-#include "main/connection_text.hpp"
+#include "main/window/edge_view_text.hpp"
 
 namespace kestrune_gui {
 

@@ -1,12 +1,12 @@
-#include "main/connection_panel.hpp"
+#include "main/window/edge_view_panel.hpp"
 
 #include <imgui.h>
 
 #include <string_view>
 
-#include "main/connection_text.hpp"
+#include "main/window/edge_view_text.hpp"
 #include "main/fonts/glyphs.hpp"
-#include "main/frame.hpp"
+#include "main/window/frame.hpp"
 
 namespace kestrune_gui {
 

@@ -1,4 +1,4 @@
-#include "main/button.hpp"
+#include "main/window/button.hpp"
 
 #define IMGUI_DEFINE_MATH_OPERATORS
 

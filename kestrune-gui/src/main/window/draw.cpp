@@ -1,4 +1,4 @@
-#include "main/draw.hpp"
+#include "main/window/draw.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "build_config.hpp"
-#include "main/button.hpp"
-#include "main/connection_panel.hpp"
-#include "main/frame.hpp"
+#include "main/window/button.hpp"
+#include "main/window/edge_view_panel.hpp"
+#include "main/window/frame.hpp"
 #include "main/fonts/glyphs.hpp"
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 
 namespace kestrune_gui {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/panel_memory.hpp"
-#include "main/frame.hpp"
+#include "main/window/panel_memory.hpp"
+#include "main/window/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
 #include "worker_thread/messages/channels.hpp"

@@ -1,10 +1,10 @@
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 
 #include <utility>
 
 #include "log/logger.hpp"
-#include "main/copy_output.hpp"
-#include "main/draw.hpp"
+#include "main/window/copy_output.hpp"
+#include "main/window/draw.hpp"
 #include "main/log_target.hpp"
 
 namespace kestrune_gui {

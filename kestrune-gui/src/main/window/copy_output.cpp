@@ -1,4 +1,4 @@
-#include "main/copy_output.hpp"
+#include "main/window/copy_output.hpp"
 
 #include <string_view>
 
