@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "main/window/frame.hpp"
-#include "main/runner.hpp"
+#include "main/native/runner.hpp"
 
 int main() {
     const kestrune_gui::WindowSystem window_system;

@@ -23,7 +23,7 @@
 #include "app_process.hpp"
 #include "main/window/frame.hpp"
 #include "main/window/gui.hpp"
-#include "main/runner.hpp"
+#include "main/native/runner.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "main/frame_pacer.hpp"
+#include "main/native/frame_pacer.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "main/window/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
-#include "main/runner.hpp"
+#include "main/native/runner.hpp"
 #include "settings/connection_settings.hpp"
 #include "worker_thread/run.hpp"
 

@@ -9,8 +9,8 @@ target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/font_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/mapped_file_${KESTRUNE_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/window_fonts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../frame_pacer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../frame_rate_policy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../native/frame_pacer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../native/frame_rate_policy.cpp
 )
 # Installed fonts are found by what they can show: fontconfig on Linux, the
 # system's Fonts folder on Windows.

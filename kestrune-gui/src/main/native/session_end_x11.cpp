@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "main/session_end.hpp"
+#include "main/native/session_end.hpp"
 
 namespace kestrune_gui {
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <optional>
 
-#include "main/frame_pacer.hpp"
-#include "main/frame_rates.hpp"
+#include "main/native/frame_pacer.hpp"
+#include "main/native/frame_rates.hpp"
 
 struct ImGuiIO;
 

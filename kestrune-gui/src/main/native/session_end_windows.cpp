@@ -3,7 +3,7 @@
 #include <GLFW/glfw3native.h>
 #include <windows.h>
 
-#include "main/session_end.hpp"
+#include "main/native/session_end.hpp"
 
 namespace kestrune_gui {
 

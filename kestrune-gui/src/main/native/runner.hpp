@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "main/frame_rates.hpp"
+#include "main/native/frame_rates.hpp"
 
 namespace kestrune_gui {
 

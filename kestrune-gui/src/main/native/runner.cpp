@@ -1,4 +1,4 @@
-#include "main/runner.hpp"
+#include "main/native/runner.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -13,10 +13,10 @@
 
 #include "main/close_signals.hpp"
 #include "main/window/frame.hpp"
-#include "main/frame_pacer.hpp"
-#include "main/frame_rate_policy.hpp"
+#include "main/native/frame_pacer.hpp"
+#include "main/native/frame_rate_policy.hpp"
 #include "main/window/gui.hpp"
-#include "main/session_end.hpp"
+#include "main/native/session_end.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 

@@ -1,4 +1,4 @@
-#include "main/frame_rates.hpp"
+#include "main/native/frame_rates.hpp"
 
 namespace kestrune_gui {
 
