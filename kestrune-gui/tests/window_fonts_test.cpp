@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/system/font_fallback.hpp"
 #include "main/fonts/font_file.hpp"
 #include "main/fonts/glyph_cells.hpp"
 #include "main/fonts/window_fonts.hpp"

@@ -18,7 +18,7 @@ add_executable(kestrune_window_tests
   log_capture.cpp
   fixtures/fake_edge_setup.cpp
   fixtures/fake_edge_procfs.cpp
-  ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main/fonts/fonts_linux.cpp
+  ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main/fonts/system/load_fonts.cpp
 )
 target_include_directories(kestrune_window_tests PRIVATE fixtures)
 target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_build_config GTest::gtest_main

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "main/fonts/font_fallback.hpp"
-#include "main/fonts/fonts.hpp"
+#include "main/fonts/system/font_fallback.hpp"
+#include "main/fonts/system/load_fonts.hpp"
 
 namespace {
 

@@ -30,7 +30,7 @@ if(WIN32)
     windows_console_test.cpp
     windows_fonts_test.cpp
     windows_process_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/fonts/fonts_windows.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/fonts/system/load_fonts_windows.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/process_windows.cpp
   )
   target_include_directories(kestrune_windows_tests PRIVATE ../src)

@@ -14,7 +14,7 @@
 #include "main/window/button.hpp"
 #include "main/window/edge_view_panel.hpp"
 #include "main/window/frame.hpp"
-#include "main/fonts/glyphs.hpp"
+#include "main/fonts/glyph_requests.hpp"
 #include "main/window/gui.hpp"
 
 namespace kestrune_gui {

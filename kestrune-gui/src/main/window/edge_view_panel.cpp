@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "main/window/edge_view_text.hpp"
-#include "main/fonts/glyphs.hpp"
+#include "main/fonts/glyph_requests.hpp"
 #include "main/window/frame.hpp"
 
 namespace kestrune_gui {

@@ -1,4 +1,4 @@
-#include "main/fonts/glyphs.hpp"
+#include "main/fonts/glyph_requests.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/system/font_fallback.hpp"
 #include "main/fonts/font_file.hpp"
 
 namespace kestrune_gui {

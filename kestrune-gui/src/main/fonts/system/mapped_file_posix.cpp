@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "main/fonts/mapped_file.hpp"
+#include "main/fonts/system/mapped_file.hpp"
 
 namespace kestrune_gui {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "main/fonts/mapped_file.hpp"
+#include "main/fonts/system/mapped_file.hpp"
 
 namespace kestrune_gui {
 

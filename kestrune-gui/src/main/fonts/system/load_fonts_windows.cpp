@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/system/font_fallback.hpp"
 #include "main/fonts/font_file.hpp"
 #include "main/fonts/font_ranges.hpp"
-#include "main/fonts/fonts.hpp"
+#include "main/fonts/system/load_fonts.hpp"
 
 namespace kestrune_gui {
 

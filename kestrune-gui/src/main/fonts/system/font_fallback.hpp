@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "main/fonts/font_face.hpp"
+#include "main/fonts/system/font_face.hpp"
 
 namespace kestrune_gui {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main/fonts/font_fallback.hpp"
+#include "main/fonts/system/font_fallback.hpp"
 
 namespace kestrune_gui {
 
