@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "log/colour_mode.hpp"
+#include "log/console/colour_mode.hpp"
 
 namespace lg = kestrune_gui::log;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fixtures/test_pipe.hpp"
-#include "log/console_queue.hpp"
+#include "log/console/console_queue.hpp"
 
 namespace lg = kestrune_gui::log;
 namespace kt = kestrune_test;

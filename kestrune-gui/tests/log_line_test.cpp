@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "log/console_sink.hpp"
+#include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/line_format.hpp"
 

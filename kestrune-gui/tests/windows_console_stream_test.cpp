@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "log/console_sink.hpp"
-#include "log/console_stream.hpp"
+#include "log/console/console_sink.hpp"
+#include "log/console/console_stream.hpp"
 
 namespace lg = kestrune_gui::log;
 

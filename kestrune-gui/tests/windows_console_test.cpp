@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "log/console_sink.hpp"
-#include "log/console_stream.hpp"
+#include "log/console/console_sink.hpp"
+#include "log/console/console_stream.hpp"
 
 namespace lg = kestrune_gui::log;
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "log/colour_mode.hpp"
-#include "log/console_sink.hpp"
+#include "log/console/colour_mode.hpp"
+#include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
 #include "main/close_signals.hpp"

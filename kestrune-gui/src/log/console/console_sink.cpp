@@ -1,4 +1,4 @@
-#include "log/console_sink.hpp"
+#include "log/console/console_sink.hpp"
 
 #include "log/line_format.hpp"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "log/console_sink.hpp"
+#include "log/console/console_sink.hpp"
 #include "log/level.hpp"
 
 namespace kestrune_gui::log {

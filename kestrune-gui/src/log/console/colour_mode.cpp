@@ -1,4 +1,4 @@
-#include "log/colour_mode.hpp"
+#include "log/console/colour_mode.hpp"
 
 #include <cstdlib>
 

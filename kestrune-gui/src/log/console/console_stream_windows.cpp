@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "log/console_stream.hpp"
+#include "log/console/console_stream.hpp"
 #include "log/write_all.hpp"
 #include "platform/windows_text.hpp"
 

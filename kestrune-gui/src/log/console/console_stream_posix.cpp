@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "log/console_stream.hpp"
+#include "log/console/console_stream.hpp"
 #include "log/write_all.hpp"
 
 namespace kestrune_gui::log {

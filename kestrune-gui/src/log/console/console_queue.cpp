@@ -1,4 +1,4 @@
-#include "log/console_queue.hpp"
+#include "log/console/console_queue.hpp"
 
 #include <condition_variable>
 #include <deque>

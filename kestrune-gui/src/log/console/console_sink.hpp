@@ -4,8 +4,8 @@
 #include <string>
 
 #include "log/clock.hpp"
-#include "log/colour_mode.hpp"
-#include "log/console_stream.hpp"
+#include "log/console/colour_mode.hpp"
+#include "log/console/console_stream.hpp"
 #include "log/level.hpp"
 
 namespace kestrune_gui::log {
