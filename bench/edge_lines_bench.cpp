@@ -19,7 +19,7 @@
 #include <thread>
 #include <variant>
 
-#include "fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
 #include "options.hpp"
 #include "plain_reader.hpp"
 #include "report.hpp"

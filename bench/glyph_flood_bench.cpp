@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app_process.hpp"
+#include "fixtures/app_process.hpp"
 #include "main/window/frame.hpp"
 #include "main/window/gui.hpp"
 #include "main/native/runner.hpp"
@@ -28,7 +28,7 @@
 #include "proc_stats.hpp"
 #include "report.hpp"
 #include "worker_thread/messages/channels.hpp"
-#include "xvfb_session.hpp"
+#include "fixtures/display/xvfb_session.hpp"
 
 namespace kb = kestrune_bench;
 namespace kg = kestrune_gui;

@@ -20,8 +20,3 @@ else()
   target_sources(kestrune_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/font_fallback_fontconfig.cpp)
   target_link_libraries(kestrune_window PUBLIC PkgConfig::FONTCONFIG)
 endif()
-
-# ImGui's item hooks, off unless a test turns them on for its context: tests
-# see every item's rectangle and label through them.
-target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
-target_sources(imgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../item_hooks.cpp)
