@@ -91,7 +91,7 @@ void WindowFonts::build(ImGuiIO& io, float scale) {
     ++stats_.builds;
     stats_.build_milliseconds = milliseconds_since(start);
     count();
-    LOG_DEBUG(log_target, "font atlas built: ", stats_.glyphs, " glyphs, ", stats_.width, "x", stats_.height,
+    KESTRUNE_LOG_DEBUG(log_target, "font atlas built: ", stats_.glyphs, " glyphs, ", stats_.width, "x", stats_.height,
               " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds, " ms");
 }
 
@@ -130,7 +130,7 @@ bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWrit
     changed = changed || live_extras_ != static_cast<int>(extras_.size());
     if (changed) publish();
     if (full && !reported_full_)
-        LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
+        KESTRUNE_LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
                   " added glyphs in use: more characters show as the replacement glyph");
     reported_full_ = full;
     return changed || left;

@@ -104,7 +104,7 @@ boost::asio::awaitable<void> EdgeViewer::poll_loop(std::shared_ptr<EdgeViewer> s
         socket.set_option(boost::asio::socket_base::receive_buffer_size(receive_buffer_bytes), ignored);
         socket.connect(udp::endpoint(boost::asio::ip::address_v4::loopback(), self->port_), ec);
     }
-    if (ec) LOG_DEBUG(log_target, "cannot open a socket for the edge's management port: ", ec.message());
+    if (ec) KESTRUNE_LOG_DEBUG(log_target, "cannot open a socket for the edge's management port: ", ec.message());
 
     auto next = std::chrono::steady_clock::now() + management_poll_period;
     while (!self->ended_) {
