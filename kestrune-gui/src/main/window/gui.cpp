@@ -51,10 +51,10 @@ void KestruneGui::apply(ToMain report) {
                 status = Status::Running;
             } else if constexpr (std::is_same_v<R, ToMain::N2NStopped>) {
                 status = Status::Stopped;
-                connection.reset();
+                edge_view.reset();
             } else if constexpr (std::is_same_v<R, ToMain::EdgeView>) {
                 // A view that crossed the stop on the way is not shown.
-                if (status == Status::Running || status == Status::StoppingN2N) connection = std::move(r.view);
+                if (status == Status::Running || status == Status::StoppingN2N) edge_view = std::move(r.view);
             } else {
                 update_info = std::move(r.info);
             }

@@ -1,5 +1,5 @@
 #pragma once
-// What one running edge shows the window (ConnectionView): its own address
+// What one running edge shows the window (EdgeView): its own address
 // from its output, the rest from its management port on 127.0.0.1, asked
 // about once a second. The view goes to the window as ToMain::EdgeView when
 // it has changed, the first time after the first poll, and never after end().
@@ -72,9 +72,9 @@ private:
     bool deadline_passed_ = false;
     std::int64_t last_super_ = 0;
     bool timestamps_known_ = false;
-    ConnectionView view_;
+    EdgeView view_;
     // What the window has; nothing before the first poll's view.
-    std::optional<ConnectionView> sent_;
+    std::optional<EdgeView> sent_;
     // The poll task's socket and timer while it runs, so that end() can wake it.
     boost::asio::ip::udp::socket* socket_ = nullptr;
     boost::asio::steady_timer* timer_ = nullptr;
