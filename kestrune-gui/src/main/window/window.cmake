@@ -17,11 +17,13 @@ if(WIN32)
   target_sources(kestrune_window PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/font_fallback_windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/mapped_file_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/load_fonts_windows.cpp
   )
 else()
   target_sources(kestrune_window PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/font_fallback_fontconfig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/mapped_file_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/load_fonts.cpp
   )
   target_link_libraries(kestrune_window PUBLIC PkgConfig::FONTCONFIG)
 endif()
