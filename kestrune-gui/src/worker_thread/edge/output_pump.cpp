@@ -16,7 +16,7 @@
 #include "log/logger.hpp"
 #include "worker_thread/edge/line_splitter.hpp"
 #include "worker_thread/log_target.hpp"
-#include "worker_thread/utf8_repair.hpp"
+#include "text/utf8.hpp"
 
 namespace kestrune_gui::worker_thread {
 
