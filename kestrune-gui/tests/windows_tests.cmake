@@ -5,6 +5,7 @@ if(WIN32)
   set(_kestrune_posix_only_core_tests
     unit/log_line_test.cpp
     unit/colour_mode_test.cpp
+    unit/unique_handle_test.cpp
     worker/command_loop_test.cpp
     fixtures/log_capture.cpp
   )

@@ -28,6 +28,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/fd.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
 extern char** environ;
@@ -53,27 +54,7 @@ namespace {
 
 std::string system_reason(int error) { return std::generic_category().message(error); }
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+using platform::Fd;
 
 bool make_pipe(Fd& read_end, Fd& write_end) {
     int fds[2];
