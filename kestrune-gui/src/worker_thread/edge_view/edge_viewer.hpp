@@ -9,6 +9,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,9 +58,20 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    // One reply each to the three questions of a poll.
+    using Replies = std::array<ManagementReply, 3>;
+
     static boost::asio::awaitable<void> poll_loop(std::shared_ptr<EdgeViewer> self);
+    // One poll: the exchange with the edge, then what it said folded into the view.
     boost::asio::awaitable<void> poll_once(const std::shared_ptr<EdgeViewer>& self,
                                            boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline);
+    // Asks the three questions and takes the answers until all are in, the
+    // deadline passes or the viewer ends; whether the edge answered any.
+    boost::asio::awaitable<bool> exchange(const std::shared_ptr<EdgeViewer>& self,
+                                          boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline,
+                                          Replies& replies);
+    // Takes what the replies hold into the view.
+    void fold(const Replies& replies, bool heard);
     std::string next_tag();
     void publish();
 
