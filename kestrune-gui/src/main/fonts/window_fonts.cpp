@@ -98,14 +98,22 @@ void WindowFonts::build(ImGuiIO& io, float scale) {
 bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
                                      std::chrono::microseconds budget) {
     ++step_;
+    record_uses();
+    const auto missing = requests_.take_missing();
+    if (!font_ || cells_.columns() == 0) return false;
+    return add_glyphs(missing, atlas, write, budget);
+}
+
+void WindowFonts::record_uses() {
     const auto uses = requests_.take_uses();
     for (std::size_t i = 0; i < uses.size() && i < extras_.size(); ++i) {
         if (uses[i] != GlyphRequests::unused) extras_[i].used_at = step_;
         if (uses[i] == GlyphRequests::used_in_view) extras_[i].in_view_at = step_;
     }
-    const auto missing = requests_.take_missing();
-    if (!font_ || cells_.columns() == 0) return false;
+}
 
+bool WindowFonts::add_glyphs(const GlyphRequests::Missing& missing, const ImFontAtlas& atlas,
+                             const TextureWriter& write, std::chrono::microseconds budget) {
     const auto start = steady::now();
     unused_.reset();
     out_of_view_.reset();
