@@ -120,8 +120,7 @@ void drop_replaced(std::deque<T>& held, const T& newer) {
 // and replaces those held.
 template <typename T>
 void keep_newest_latest(std::deque<T>& held, std::vector<T>& batch) {
-    const auto newest =
-        std::find_if(batch.rbegin(), batch.rend(), [](const T& m) { return only_latest_counts(m); });
+    const auto newest = std::find_if(batch.rbegin(), batch.rend(), [](const T& m) { return only_latest_counts(m); });
     if (newest == batch.rend()) return;
     drop_replaced(held, *newest);
     const auto keep = std::prev(newest.base());

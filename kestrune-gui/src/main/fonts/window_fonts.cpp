@@ -92,7 +92,8 @@ void WindowFonts::build(ImGuiIO& io, float scale) {
     stats_.build_milliseconds = milliseconds_since(start);
     count();
     KESTRUNE_LOG_DEBUG(log_target, "font atlas built: ", stats_.glyphs, " glyphs, ", stats_.width, "x", stats_.height,
-              " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds, " ms");
+                       " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds,
+                       " ms");
 }
 
 bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
@@ -139,7 +140,7 @@ bool WindowFonts::add_glyphs(const GlyphRequests::Missing& missing, const ImFont
     if (changed) publish();
     if (full && !reported_full_)
         KESTRUNE_LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
-                  " added glyphs in use: more characters show as the replacement glyph");
+                           " added glyphs in use: more characters show as the replacement glyph");
     reported_full_ = full;
     return changed || left;
 }
