@@ -7,6 +7,7 @@ target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/glyph_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/glyph_cells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/font_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../fonts/system/mapped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/window_fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_pacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_rate_policy.cpp

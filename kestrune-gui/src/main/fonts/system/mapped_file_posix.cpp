@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "main/fonts/system/mapped_file.hpp"
 #include "platform/fd.hpp"
 
@@ -27,19 +25,5 @@ void MappedFile::release() {
     data_ = nullptr;
     size_ = 0;
 }
-
-MappedFile::MappedFile(MappedFile&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
-    if (this != &o) {
-        release();
-        data_ = std::exchange(o.data_, nullptr);
-        size_ = std::exchange(o.size_, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() { release(); }
 
 }  // namespace kestrune_gui

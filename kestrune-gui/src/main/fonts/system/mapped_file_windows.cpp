@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <utility>
 
 #include "main/fonts/system/mapped_file.hpp"
 #include "platform/windows_handle.hpp"
@@ -28,19 +27,5 @@ void MappedFile::release() {
     data_ = nullptr;
     size_ = 0;
 }
-
-MappedFile::MappedFile(MappedFile&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
-    if (this != &o) {
-        release();
-        data_ = std::exchange(o.data_, nullptr);
-        size_ = std::exchange(o.size_, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() { release(); }
 
 }  // namespace kestrune_gui
