@@ -17,7 +17,7 @@ if(NOT WIN32)
   # environment variables, so that a test can point it at a local server, give
   # it a known key or let its window rest for long.
   add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp
-    fixtures/frame_rates_from_environment.cpp)
+    fixtures/frame_rates_from_environment.cpp fixtures/frame_tally_from_environment.cpp)
   target_include_directories(kestrune_test_build_config PRIVATE ../src)
   target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)

@@ -13,6 +13,7 @@ add_executable(kestrune_window_tests
   window_fonts_test.cpp
   window_frame_pacer_test.cpp
   window_frame_rate_test.cpp
+  window_shown_picture_test.cpp
   window_worker_test.cpp
   window_test_harness.cpp
   log_capture.cpp

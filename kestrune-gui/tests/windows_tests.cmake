@@ -61,7 +61,7 @@ if(WIN32)
   # The program with its build settings and frame rates read from KESTRUNE_TEST_*
   # environment variables (Wine passes the environment on), as on Linux.
   add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp
-    fixtures/frame_rates_from_environment.cpp)
+    fixtures/frame_rates_from_environment.cpp fixtures/frame_tally_from_environment.cpp)
   target_include_directories(kestrune_test_build_config PRIVATE ../src)
   target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)
