@@ -95,13 +95,13 @@ TEST(ShownPicture, DiffersOnlyWhereTheDrawDataDoes) {
          false},
         {"another text of the same length", [] { text_window("0.1.0"); }, [] { text_window("0.1.1"); }, true},
         {"the text moved", [] { text_window("0.1.0"); }, [] { text_window("0.1.0", ImVec2(11.0f, 10.0f)); }, true},
-        {"a window more", [] { text_window("0.1.0"); },
+        {"a window fewer",
          [] {
              text_window("0.1.0");
              ImGui::Begin("second", nullptr, ImGuiWindowFlags_NoSavedSettings);
              ImGui::End();
          },
-         true},
+         [] { text_window("0.1.0"); }, true},
         {"another colour", [] { quad(texture(1), wide, in_order); },
          [] { quad(texture(1), wide, in_order, 0xFF00FFFF); }, true},
         {"the same vertices indexed in another order", [] { quad(texture(1), wide, in_order); },
