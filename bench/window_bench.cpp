@@ -78,6 +78,9 @@ std::size_t frames_presented(const kb::WindowSession& w) {
     return static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 'P'));
 }
 
+// The side panel's right edge at its default width (one pixel a point under Xvfb).
+constexpr int side_panel_edge_x = 200;
+
 // What a window at rest is given to show.
 enum class RestScene { Bare, Stopped, ViewUnchanged, PeersAgeing };
 
@@ -115,6 +118,12 @@ std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program
             kb::progress(program.name + ": the edge did not start");
             return std::nullopt;
         }
+        // The side panel's edge dragged out, so that the peers' ages are in view.
+        if (scene == RestScene::PeersAgeing && !w.probe().drag(w.window(), side_panel_edge_x, 300, 700, 300)) {
+            kb::progress(program.name + ": could not widen the side panel");
+            return std::nullopt;
+        }
+        w.probe().move_pointer(w.window(), 1000, 500);
     }
     sleep_for(s.warmup);
     const bool tallied = scene != RestScene::Bare;
