@@ -330,7 +330,8 @@ TEST(RealWindowEdge, AtRestOnlyAChangedPictureIsPresented) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Settled: the pointer off the button, and the frames after it drew nothing new.
-        ASSERT_TRUE(eventually([&] { return tally().unchanged_since >= 10; }, 30s));
+        ASSERT_TRUE(eventually([&] { return tally().unchanged_since >= 10; }, 30s))
+            << "the frames at rest never stop being presented";
         const FrameTally rested = tally();
         ASSERT_TRUE(eventually([&] { return tally().built >= rested.built + rest_frames; }, 60s));
         const FrameTally later = tally();
