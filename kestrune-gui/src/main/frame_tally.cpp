@@ -1,7 +1,0 @@
-#include "main/frame_tally.hpp"
-
-namespace kestrune_gui {
-
-FrameTally main_window_frame_tally() { return {}; }
-
-}  // namespace kestrune_gui
