@@ -146,13 +146,6 @@ struct CpuParts {
     double window = 0, rasteriser = 0, rest = 0;
 };
 
-std::map<pid_t, std::pair<std::string, double>> thread_times(pid_t pid) {
-    std::map<pid_t, std::pair<std::string, double>> times;
-    for (const auto& [tid, name] : kb::threads_of(pid))
-        if (const auto t = kb::thread_run_seconds(pid, tid)) times[tid] = {name, *t};
-    return times;
-}
-
 // What each part took between the two looks, per second of `elapsed`.
 CpuParts parts_between(pid_t pid, const std::map<pid_t, std::pair<std::string, double>>& before,
                        const std::map<pid_t, std::pair<std::string, double>>& after, double elapsed) {
@@ -179,10 +172,10 @@ std::optional<CpuRun> cpu_run(const Setup& s, bool viewing) {
     const GrowingCounters counters(w.dir());
     if (!start_edge(w, program.name)) return std::nullopt;
     std::this_thread::sleep_for(s.warmup);
-    const auto threads0 = thread_times(w.pid());
+    const auto threads0 = kb::thread_run_times(w.pid());
     const auto t0 = clock_type::now();
     std::this_thread::sleep_for(s.measured);
-    const auto threads1 = thread_times(w.pid());
+    const auto threads1 = kb::thread_run_times(w.pid());
     const double elapsed = std::chrono::duration<double>(clock_type::now() - t0).count();
     if (threads0.empty() || threads1.empty()) return std::nullopt;
     // The figure adds up the threads' own run times: a thread that ended in

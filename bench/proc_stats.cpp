@@ -52,6 +52,13 @@ std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid) {
     return threads;
 }
 
+std::map<pid_t, std::pair<std::string, double>> thread_run_times(pid_t pid) {
+    std::map<pid_t, std::pair<std::string, double>> times;
+    for (const auto& [tid, name] : threads_of(pid))
+        if (const auto t = thread_run_seconds(pid, tid)) times[tid] = {name, *t};
+    return times;
+}
+
 std::optional<long> status_kib(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     const std::string prefix = field + ":";

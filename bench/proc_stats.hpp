@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@ std::optional<double> cpu_seconds(pid_t pid);
 std::optional<double> thread_run_seconds(pid_t pid, pid_t tid);
 // The process's threads now: thread id and name.
 std::vector<std::pair<pid_t, std::string>> threads_of(pid_t pid);
+// Each thread's name and run time in seconds (thread_run_seconds), by thread id.
+std::map<pid_t, std::pair<std::string, double>> thread_run_times(pid_t pid);
 
 // A "kB" field of /proc/<pid>/status ("VmRSS", "VmHWM"), in KiB.
 std::optional<long> status_kib(pid_t pid, const std::string& field);

@@ -30,8 +30,9 @@ if ((smoke)); then
   view_args=(--peers 5000 --runs 1 --seconds 3)
 else
   mode="medians: first frame of 31 runs, memory under a flood, CJK lines and a view of 5000 peers of 3, a report or a"
-  mode+=" click at rest of 24 or 8, lines forwarded of 15 pairs, the view's CPU of 11, the rest of 7; runs alternating"
-  window_args=(--frame-runs 31 --runs 7 --warmup-s 2 --idle-s 5 --flood-lines 1000000 --long-line-kib 102400
+  mode+=" click at rest of 24 or 8, lines forwarded of 15 pairs, the view's CPU of 11, CPU at rest over 20 s of 3, the rest of 7;"
+  mode+=" runs alternating"
+  window_args=(--frame-runs 31 --runs 3 --warmup-s 2 --idle-s 20 --flood-lines 1000000 --long-line-kib 102400
                --memory-runs 3 --close-runs 7 --rest-runs 2 --rest-cycles 2 --reports 6 --forward-runs 15
                --forward-lines 5000000)
   lines_args=(--lines 1000000 --runs 7)

@@ -1,7 +1,9 @@
 // The window figures, Kestrune against a bare ImGui window built the same way,
 // both under one private Xvfb, runs alternating between the two programs:
-// start to first frame shown, CPU of the window at rest against the bare
-// window at the full rate, its peak memory; Kestrune against itself drawing
+// start to first frame shown; CPU of the window at rest (edge stopped, a
+// running edge whose view does not change, one whose two peers' ages change
+// every second) against the bare window at the full rate, from the threads'
+// run times, with the frames it presented meanwhile; its peak memory; Kestrune against itself drawing
 // at the full rate at all times (as it did before it could rest): a report
 // and a click at rest to their first pixels, edge lines forwarded;
 // then Kestrune alone: peak memory while an edge floods it, and how long
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,11 +54,6 @@ struct Setup {
     std::chrono::milliseconds idle;
 };
 
-struct IdleRun {
-    double cpu_per_second = 0;
-    double peak_kib = 0;
-};
-
 void sleep_for(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
 double seconds_since(clock_type::time_point start) {
@@ -71,21 +69,86 @@ std::optional<double> first_frame(kb::WindowSession& w, const std::string& name)
     return first;
 }
 
-// Launch, first frame, a quiet spell, then CPU over the idle time and the peak RSS.
-std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program) {
-    kb::WindowSession w(s.x, program);
+// The file, in the session's working directory, where the test program
+// tallies its frames: a 'P' for each one presented.
+constexpr const char* frame_tally = "frames";
+
+std::size_t frames_presented(const kb::WindowSession& w) {
+    const std::string marks = kt::read_file(w.dir() / frame_tally);
+    return static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 'P'));
+}
+
+// The side panel's right edge at its default width (one pixel a point under Xvfb).
+constexpr int side_panel_edge_x = 200;
+
+// What a window at rest is given to show.
+enum class RestScene { Bare, Stopped, ViewUnchanged, PeersAgeing };
+
+struct IdleRun {
+    double cpu_per_second = 0;
+    double peak_kib = 0;
+    std::size_t presented = 0;  // frames presented while measured
+};
+
+// The fake edge as ./edge in `dir`, answering its management port as `directives` say.
+void managed_edge(const fs::path& fake_edge, const fs::path& dir, const std::string& directives) {
+    fs::copy_file(fake_edge, dir / "edge");
+    std::ofstream(dir / "fake-edge.script", std::ios::binary) << "manage\nhang\n";
+    std::ofstream(dir / "fake-edge.management", std::ios::binary) << directives;
+}
+
+// Launch, first frame (for the edge scenes also Start), a quiet spell, then
+// the CPU of all threads over the idle time, the frames presented in it and
+// the peak RSS.
+std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program, RestScene scene) {
+    const bool edge = scene == RestScene::ViewUnchanged || scene == RestScene::PeersAgeing;
+    // Two peers last seen when the edge started: their ages change every second.
+    const std::string directives = scene == RestScene::PeersAgeing ? "last-super 1\n"
+                                                                    "peer p2p 10.205.226.20/24 alice\n"
+                                                                    "peer pSp 10.205.226.21/24 bob\n"
+                                                                  : "last-super 1\n";
+    kb::WindowSession w(s.x, program, [&](const fs::path& dir) {
+        if (edge) managed_edge(s.fake_edge, dir, directives);
+    });
     const auto first = first_frame(w, program.name);
     if (!first) return std::nullopt;
+    if (edge) {
+        sleep_for(500ms);
+        if (!w.click_button() || !kt::eventually([&] { return !kt::launched_edges(w.dir()).empty(); }, 10s, 50ms)) {
+            kb::progress(program.name + ": the edge did not start");
+            return std::nullopt;
+        }
+        // The side panel's edge dragged out, so that the peers' ages are in view.
+        if (scene == RestScene::PeersAgeing && !w.probe().drag(w.window(), side_panel_edge_x, 300, 700, 300)) {
+            kb::progress(program.name + ": could not widen the side panel");
+            return std::nullopt;
+        }
+        w.probe().move_pointer(w.window(), 1000, 500);
+    }
     sleep_for(s.warmup);
-    const auto c0 = kb::cpu_seconds(w.pid());
+    const bool tallied = scene != RestScene::Bare;
+    const std::size_t presented0 = tallied ? frames_presented(w) : 0;
+    const auto threads0 = kb::thread_run_times(w.pid());
     const auto t0 = clock_type::now();
     sleep_for(s.idle);
-    const auto c1 = kb::cpu_seconds(w.pid());
+    const auto threads1 = kb::thread_run_times(w.pid());
     const double elapsed = seconds_since(t0);
+    const std::size_t presented1 = tallied ? frames_presented(w) : 0;
     const auto peak = kb::status_kib(w.pid(), "VmHWM");
-    if (!c0 || !c1 || !peak) return std::nullopt;
+    if (threads0.empty() || threads1.empty() || !peak) return std::nullopt;
+    // The threads' own run times: a thread that ended in between would be missed.
+    for (const auto& [tid, thread] : threads0)
+        if (!threads1.contains(tid)) {
+            kb::progress(program.name + ": thread " + thread.first + " ended while measured; run not counted");
+            return std::nullopt;
+        }
+    double used = 0;
+    for (const auto& [tid, thread] : threads1) {
+        const auto then = threads0.find(tid);
+        used += thread.second - (then == threads0.end() ? 0.0 : then->second.second);
+    }
     if (!w.close(std::nullopt, 10s)) kb::progress(program.name + ": did not close within 10 s");
-    return IdleRun{(*c1 - *c0) / elapsed, static_cast<double>(*peak)};
+    return IdleRun{used / elapsed, static_cast<double>(*peak), presented1 - presented0};
 }
 
 struct FirstFrame {
@@ -364,24 +427,62 @@ bool first_frame_figure(const Setup& s, int runs) {
 }
 
 bool idle_figures(const Setup& s, int runs) {
-    std::vector<double> cpu_k, cpu_b, rss_k, rss_b;
-    const bool complete = alternate(s, runs, [&](int i, const kb::WindowProgram& program, bool is_kestrune) {
-        const auto r = idle_run(s, program);
-        if (!r) return false;
-        (is_kestrune ? cpu_k : cpu_b).push_back(r->cpu_per_second);
-        (is_kestrune ? rss_k : rss_b).push_back(r->peak_kib / kib_per_mib);
-        kb::progress("idle run " + std::to_string(i + 1) + " " + program.name + ": cpu " +
-                     kb::fixed(r->cpu_per_second, 3) + " s/s, peak " + kb::fixed(r->peak_kib / kib_per_mib, 1) +
-                     " MiB");
-        return true;
-    });
-    if (cpu_k.empty() || cpu_b.empty()) {
-        kb::progress("no idle run completed");
+    struct Scene {
+        RestScene scene;
+        const kb::WindowProgram& program;
+        std::string what;
+        double goal;
+        std::vector<double> cpu, rss, presented;
+    };
+    std::vector<Scene> scenes;
+    scenes.push_back({RestScene::Bare, s.bare, "the bare window at the full rate", 0, {}, {}, {}});
+    scenes.push_back({RestScene::Stopped, s.kestrune, "at rest, edge stopped", 0.01, {}, {}, {}});
+    scenes.push_back({RestScene::ViewUnchanged, s.kestrune, "at rest, a running edge whose view does not change",
+                      0.01, {}, {}, {}});
+    scenes.push_back({RestScene::PeersAgeing, s.kestrune,
+                      "a running edge with two peers whose ages change every second", 0.03, {}, {}, {}});
+    bool complete = true;
+    for (int i = 0; i < runs; ++i) {
+        // Each run starts with another scene, so that a change of the machine's load hits all alike.
+        for (std::size_t k = 0; k < scenes.size(); ++k) {
+            Scene& scene = scenes[(k + static_cast<std::size_t>(i)) % scenes.size()];
+            const auto r = idle_run(s, scene.program, scene.scene);
+            if (!r) {
+                complete = false;
+                continue;
+            }
+            scene.cpu.push_back(r->cpu_per_second);
+            scene.rss.push_back(r->peak_kib / kib_per_mib);
+            scene.presented.push_back(static_cast<double>(r->presented));
+            kb::progress("idle run " + std::to_string(i + 1) + ", " + scene.what + ": cpu " +
+                         kb::fixed(r->cpu_per_second, 4) + " s/s, peak " + kb::fixed(r->peak_kib / kib_per_mib, 1) +
+                         " MiB" + (scene.scene == RestScene::Bare ? "" : ", frames presented " +
+                                                                            std::to_string(r->presented)));
+        }
+    }
+    const Scene& bare = scenes.front();
+    if (bare.cpu.empty()) {
+        kb::progress("no run of the bare window completed");
         return false;
     }
-    kb::print_row(ratio_row("CPU at rest (after the quiet time), against the bare window at the full rate, cpu-s/s",
-                            cpu_k, cpu_b, 3, 0.10, "ratio <= 0.10"));
-    kb::print_row(ratio_row("peak RSS of the idle window, MiB", rss_k, rss_b, 1, 1.25, "ratio <= 1.25"));
+    const std::string seconds = kb::fixed(std::chrono::duration<double>(s.idle).count(), 0);
+    for (std::size_t k = 1; k < scenes.size(); ++k) {
+        const Scene& scene = scenes[k];
+        if (scene.cpu.empty()) {
+            kb::print_row({"CPU " + scene.what, "-", "-", "-", "", "MISSED"});
+            complete = false;
+            continue;
+        }
+        kb::print_row(ratio_row("CPU " + scene.what + ", against " + bare.what + ", threads' run times over " +
+                                    seconds + " s, cpu-s/s",
+                                scene.cpu, bare.cpu, 4, scene.goal, "ratio <= " + kb::fixed(scene.goal, 2)));
+        const double presented = kb::median(scene.presented);
+        const bool none_expected = scene.scene != RestScene::PeersAgeing;
+        kb::print_row({"frames presented in " + seconds + " s " + scene.what + " (median)", kb::fixed(presented, 0),
+                       "-", "-", none_expected ? "0" : "about 1 a second",
+                       none_expected ? kb::verdict(presented == 0) : "-"});
+    }
+    kb::print_row(ratio_row("peak RSS of the idle window, MiB", scenes[1].rss, bare.rss, 1, 1.25, "ratio <= 1.25"));
     return complete;
 }
 
@@ -513,6 +614,7 @@ int main(int argc, char** argv) {
         {"KESTRUNE_TEST_SUPERNODE", "supernode.bench.invalid:10090"},
         {"KESTRUNE_TEST_UPDATE_URL", server.url()},
         {"SSL_CERT_DIR", trust_test_ca_beside_system_roots(work.path())},
+        {"KESTRUNE_TEST_FRAME_TALLY", frame_tally},
     };
     // The same program as it drew before it could rest: the full rate at all times.
     auto full_rate_env = env;
@@ -523,14 +625,14 @@ int main(int argc, char** argv) {
                   {"bare", fs::absolute(options.text("bare")), "Bare ImGui window", env},
                   fs::absolute(options.text("fake-edge")),
                   std::chrono::milliseconds(static_cast<long>(options.real("warmup-s", 2.0) * 1000)),
-                  std::chrono::milliseconds(static_cast<long>(options.real("idle-s", 5.0) * 1000))};
+                  std::chrono::milliseconds(static_cast<long>(options.real("idle-s", 20.0) * 1000))};
 
     const std::string sections = options.text_or("sections", "frame,idle,rest,forward,memory,close");
     const auto wanted = [&](const std::string& name) { return sections.find(name) != std::string::npos; };
     bool complete = true;
     if (wanted("frame"))
         complete = first_frame_figure(s, static_cast<int>(options.number("frame-runs", 21))) && complete;
-    if (wanted("idle")) complete = idle_figures(s, static_cast<int>(options.number("runs", 7))) && complete;
+    if (wanted("idle")) complete = idle_figures(s, static_cast<int>(options.number("runs", 3))) && complete;
     if (wanted("rest"))
         complete = rest_figures(s, static_cast<int>(options.number("rest-runs", 2)),
                                 static_cast<int>(options.number("rest-cycles", 2)),

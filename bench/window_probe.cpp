@@ -119,7 +119,7 @@ bool WindowProbe::move_pointer(unsigned long window, int x, int y) const {
     return true;
 }
 
-bool WindowProbe::click(unsigned long window, int x, int y) const {
+bool WindowProbe::send_button(unsigned long window, int x, int y, bool press) const {
     if (!display_) return false;
     Display* d = as_display(display_);
     Window child = 0;
@@ -136,14 +136,28 @@ bool WindowProbe::click(unsigned long window, int x, int y) const {
     b.button = Button1;
     b.same_screen = True;
     b.time = CurrentTime;
-    b.type = ButtonPress;
-    b.state = 0;
-    bool sent = XSendEvent(d, window, True, ButtonPressMask, &event) != 0;
-    b.type = ButtonRelease;
-    b.state = Button1Mask;
-    sent = XSendEvent(d, window, True, ButtonReleaseMask, &event) != 0 && sent;
+    b.type = press ? ButtonPress : ButtonRelease;
+    b.state = press ? 0 : Button1Mask;
+    const bool sent = XSendEvent(d, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
     XFlush(d);
     return sent;
+}
+
+bool WindowProbe::click(unsigned long window, int x, int y) const {
+    return send_button(window, x, y, true) && send_button(window, x, y, false);
+}
+
+bool WindowProbe::drag(unsigned long window, int x, int y, int to_x, int to_y) const {
+    constexpr int steps = 4;
+    // Apart, so that the press, each move and the release land in frames of their own.
+    constexpr auto pause = std::chrono::milliseconds(100);
+    if (!move_pointer(window, x, y) || !send_button(window, x, y, true)) return false;
+    for (int i = 1; i <= steps; ++i) {
+        std::this_thread::sleep_for(pause);
+        move_pointer(window, x + (to_x - x) * i / steps, y + (to_y - y) * i / steps);
+    }
+    std::this_thread::sleep_for(pause);
+    return send_button(window, to_x, to_y, false);
 }
 
 }  // namespace kestrune_bench

@@ -48,8 +48,13 @@ public:
     // the server delivers them, with no helper program in between: the moment
     // this returns is the moment of the click. The pointer must be there.
     bool click(unsigned long window, int x, int y) const;
+    // Presses the primary button at (x, y), moves the pointer to (to_x, to_y)
+    // in a few steps and releases it there.
+    bool drag(unsigned long window, int x, int y, int to_x, int to_y) const;
 
 private:
+    // The primary button's press or release at (x, y), the pointer there.
+    bool send_button(unsigned long window, int x, int y, bool press) const;
     struct DisplayCloser {
         void operator()(void* display) const;
     };

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the release build with the benchmarks and
 # runs them. Prints one table: each figure for Kestrune, for its reference
 # (built in this tree) and their ratio, measured side by side in the same run.
-#   scripts/bench.sh           the full suite, about a quarter of an hour; run it on a quiet machine
+#   scripts/bench.sh           the full suite, about twenty minutes; run it on a quiet machine
 #   scripts/bench.sh --smoke   tiny sizes, one run each, well under a minute
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

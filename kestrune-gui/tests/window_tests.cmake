@@ -13,6 +13,7 @@ add_executable(kestrune_window_tests
   window/window_fonts_test.cpp
   window/window_frame_pacer_test.cpp
   window/window_frame_rate_test.cpp
+  window/window_shown_picture_test.cpp
   window/window_worker_test.cpp
   window/window_test_harness.cpp
   fixtures/log_capture.cpp

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,121 @@ TEST(RealWindowEdge, AtRestAClickWorksAndAReportShows) {
     std::this_thread::sleep_for(rest);
     ASSERT_TRUE(e.click_button()) << "Stop, clicked at rest";
     EXPECT_TRUE(eventually([&] { return e.button_text_pixels() == start_look; }, 10s)) << "no Start";
+    ::close(lines);
+    ASSERT_TRUE(e.x.send_close(e.window));
+    EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
+}
+
+// The frames the test program built, from its tally: how many, and how many
+// of them were presented.
+struct FrameTally {
+    std::size_t built = 0, presented = 0;
+    // Built frames at the end, after the last one presented.
+    std::size_t unchanged_since = 0;
+};
+
+FrameTally read_tally(const std::filesystem::path& file) {
+    const std::string marks = kt::read_file(file);
+    FrameTally t;
+    t.built = marks.size();
+    t.presented = static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 'P'));
+    const auto last = marks.rfind('P');
+    t.unchanged_since = last == std::string::npos ? marks.size() : marks.size() - last - 1;
+    return t;
+}
+
+// Takes the window off the screen and shows it again, as the window system
+// does to a window that was covered or minimised: its pixels are gone.
+bool hide_and_show(const std::string& display, unsigned long window) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    XUnmapWindow(d, window);
+    XSync(d, False);
+    XMapWindow(d, window);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
+// At rest the window builds frames (here 50 a second) and presents none of
+// them while its picture stays the same; a line the edge prints changes the
+// picture and is presented, and so is the whole window when the window system
+// shows it again. Counted from the test program's frame tally.
+TEST(RealWindowEdge, AtRestOnlyAChangedPictureIsPresented) {
+    constexpr std::size_t rest_frames = 100;
+    EdgeApp e;
+    ASSERT_EQ(::mkfifo((e.dir.path() / "edge-lines").c_str(), 0600), 0);
+    const auto tally_file = e.dir.path() / "frames";
+    const auto tally = [&] { return read_tally(tally_file); };
+    ASSERT_NO_FATAL_FAILURE(e.launch("relay edge-lines\n",
+                                     {{"KESTRUNE_TEST_IDLE_PERIOD_MS", "20"},
+                                      {"KESTRUNE_TEST_FRAME_TALLY", tally_file.string()}}));
+    std::optional<int> start_look;
+    ASSERT_TRUE(eventually([&] { return (start_look = e.button_text_pixels()).has_value(); }, 10s));
+    ASSERT_TRUE(e.click_button()) << "Start";
+    ASSERT_TRUE(e.wait_new_edge(0));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto look = e.button_text_pixels();
+            return look && *look != *start_look;
+        },
+        10s))
+        << "no Stop";
+    int lines = -1;
+    ASSERT_TRUE(eventually(
+        [&] {
+            lines = ::open((e.dir.path() / "edge-lines").c_str(), O_WRONLY | O_NONBLOCK);
+            return lines >= 0;
+        },
+        10s));
+    const auto button = e.button();
+    ASSERT_TRUE(button);
+    const auto strip = [&] { return kt::grab_window_area(e.x.display(), e.window, button->right + 12, 0, 24, 600); };
+    // The view of the edge below the button ("Edge: not answering": this edge
+    // has no management port) comes a second after the start; then nothing changes.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto below = kt::grab_window_area(e.x.display(), e.window, 0, button->bottom + 4, button->right,
+                                                    200);
+            return below && std::any_of(below->rgb.begin(), below->rgb.end(), bright);
+        },
+        20s))
+        << "no view of the edge";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Settled: the pointer off the button, and the frames after it drew nothing new.
+        ASSERT_TRUE(eventually([&] { return tally().unchanged_since >= 10; }, 30s))
+            << "the frames at rest never stop being presented";
+        const FrameTally rested = tally();
+        ASSERT_TRUE(eventually([&] { return tally().built >= rested.built + rest_frames; }, 60s));
+        const FrameTally later = tally();
+        EXPECT_EQ(later.presented, rested.presented)
+            << "of " << later.built - rested.built << " frames at rest with nothing new, some were presented";
+
+        const auto before = strip();
+        ASSERT_TRUE(before);
+        const std::string line = "WWW line at rest " + std::to_string(round) + "\n";
+        ASSERT_EQ(::write(lines, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_TRUE(eventually(
+            [&] {
+                const auto now = strip();
+                return now && now->rgb != before->rgb;
+            },
+            10s, 5ms))
+            << "the line printed at rest never showed";
+        EXPECT_GT(tally().presented, later.presented) << "the line is on the screen without a frame presented";
+    }
+
+    // Shown again by the window system with nothing new to draw: drawn anew.
+    ASSERT_TRUE(eventually([&] { return tally().unchanged_since >= 10; }, 30s));
+    const FrameTally hidden = tally();
+    ASSERT_TRUE(hide_and_show(e.x.display(), e.window));
+    EXPECT_TRUE(eventually([&] { return tally().presented > hidden.presented; }, 10s))
+        << "shown again, the window was not drawn";
+    EXPECT_TRUE(eventually([&] { return e.button_text_pixels() != std::nullopt; }, 10s))
+        << "shown again, the window shows no button";
+
     ::close(lines);
     ASSERT_TRUE(e.x.send_close(e.window));
     EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();

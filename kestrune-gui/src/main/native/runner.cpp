@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "main/close_signals.hpp"
 #include "main/window/frame.hpp"
@@ -17,6 +18,7 @@
 #include "main/native/frame_rate_policy.hpp"
 #include "main/window/gui.hpp"
 #include "main/native/session_end.hpp"
+#include "main/native/shown_picture.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 
@@ -87,6 +89,30 @@ void release_font_data() {
 bool seen(GLFWwindow* window) {
     return glfwGetWindowAttrib(window, GLFW_VISIBLE) && !glfwGetWindowAttrib(window, GLFW_ICONIFIED);
 }
+
+// Set by the window system's requests to draw the window again (an expose),
+// taken by the frame loop.
+class RedrawRequest {
+public:
+    explicit RedrawRequest(GLFWwindow* window) : window_(window) {
+        glfwSetWindowUserPointer(window_, this);
+        glfwSetWindowRefreshCallback(window_, [](GLFWwindow* w) {
+            static_cast<RedrawRequest*>(glfwGetWindowUserPointer(w))->asked_ = true;
+        });
+    }
+    ~RedrawRequest() {
+        glfwSetWindowRefreshCallback(window_, nullptr);
+        glfwSetWindowUserPointer(window_, nullptr);
+    }
+    RedrawRequest(const RedrawRequest&) = delete;
+    RedrawRequest& operator=(const RedrawRequest&) = delete;
+    // Whether one came since the last call.
+    bool take() { return std::exchange(asked_, false); }
+
+private:
+    GLFWwindow* window_;
+    bool asked_ = false;
+};
 
 // A close signal wakes nothing: the loop looks for one at least this often.
 constexpr double longest_wait_seconds = 0.25;
@@ -161,6 +187,8 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         release_font_data();
         FrameRatePolicy policy(FramePacer(refresh_rate()), app.rates);
         const Waker waker(app);
+        RedrawRequest redraw(window.get());
+        ShownPicture picture;
         int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
             const bool visible = wait_for_frame(policy, window.get());
@@ -168,6 +196,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             if (!visible) {
                 if (app.take_unseen) app.take_unseen();
                 policy.taken_unseen(FrameRatePolicy::clock::now());
+                picture.forget();  // shown again, the window must be drawn anew
                 continue;
             }
 
@@ -184,6 +213,8 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             const int old_width = width, old_height = height;
             glfwGetFramebufferSize(window.get(), &width, &height);
             const bool resized = width != old_width || height != old_height;
+            // What is on the screen is not what was presented last: draw anew.
+            if (redraw.take() || resized || rebuilt || filling) picture.forget();
 
             Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
             ImGui_ImplOpenGL3_NewFrame();
@@ -193,11 +224,17 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             const bool moved = rebuilt || filling || resized || something_moved(frame);
             if (frame.clipboard_text) glfwSetClipboardString(window.get(), frame.clipboard_text->c_str());
             ImGui::Render();
-            glViewport(0, 0, width, height);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glfwSwapBuffers(window.get());
+            const ImDrawData& drawn = *ImGui::GetDrawData();
+            const bool present = app.rates.redraws_unchanged || picture.differs(drawn);
+            if (present) {
+                glViewport(0, 0, width, height);
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+                glfwSwapBuffers(window.get());
+                if (!app.rates.redraws_unchanged) picture.shown(drawn);
+            }
+            if (app.tally) app.tally(present);
             policy.drawn(FrameRatePolicy::clock::now(), moved, frame.repaint_requested);
         }
         app.on_exit();
@@ -215,6 +252,7 @@ std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& g
         .take_unseen = [&gui] { (void)gui.take_one_report(); },
         .set_waker = [&gui](std::function<void()> wake) { gui.wake_on_report(std::move(wake)); },
         .rates = main_window_frame_rates(),
+        .tally = main_window_frame_tally(),
     });
 }
 

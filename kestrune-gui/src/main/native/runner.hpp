@@ -4,6 +4,7 @@
 #include <string>
 
 #include "main/native/frame_rates.hpp"
+#include "main/native/frame_tally.hpp"
 
 namespace kestrune_gui {
 
@@ -46,13 +47,18 @@ struct WindowApp {
     // window closes.
     std::function<void(std::function<void()>)> set_waker = {};
     FrameRates rates = full_rate_always;
+    // Told of each frame built and whether it was presented.
+    FrameTally tally = {};
 };
 
 // Opens a window titled app.title with ImGui on OpenGL 3, runs frames on this
 // thread until the window is closed (or a close signal arrives, see
 // close_signals.hpp), calls app.on_exit() and releases the window. Frames
 // come at the full rate while anything moves and at app.rates' idle rate once
-// nothing has for a while. Returns the reason when the window or its drawing
+// nothing has for a while. Unless app.rates says otherwise, a frame is
+// rendered and swapped only when its picture differs from the one on the
+// screen, or the window system asks for it to be drawn again (exposed,
+// resized, restored). Returns the reason when the window or its drawing
 // context cannot be created (on_exit is not called then).
 std::optional<std::string> run_window(const WindowSystem& system, const WindowApp& app);
 

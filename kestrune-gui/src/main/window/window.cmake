@@ -11,6 +11,7 @@ target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../fonts/window_fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_pacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_rate_policy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../native/shown_picture.cpp
 )
 # Installed fonts are found by what they can show: fontconfig on Linux, the
 # system's Fonts folder on Windows.
