@@ -7,6 +7,10 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/utf8_repair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_reply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_datagram.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_lenient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_process_${KESTRUNE_PLATFORM}.cpp
