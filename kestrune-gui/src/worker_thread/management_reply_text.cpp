@@ -1,6 +1,6 @@
 #include "worker_thread/management_reply_text.hpp"
 
-#include "worker_thread/utf8_repair.hpp"
+#include "worker_thread/shown_text.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -17,15 +17,7 @@ std::string displayable(std::string_view text, std::size_t max_bytes) {
             if (back + 1 < length) out.resize(keep - 1);
         }
     }
-    repair_utf8(out);
-    std::string shown;
-    shown.reserve(out.size());
-    for (const char c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) shown += "\xEF\xBF\xBD";
-        else shown += c;
-    }
-    return shown;
+    return shown_text(out);
 }
 
 }  // namespace kestrune_gui::worker_thread

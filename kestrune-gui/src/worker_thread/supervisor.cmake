@@ -5,6 +5,7 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_splitter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/utf8_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shown_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_reply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_reply_datagram.cpp
