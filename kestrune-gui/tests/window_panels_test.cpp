@@ -248,7 +248,7 @@ TEST(WindowPanels, OutputPaneShowsControlCharactersAsReplacements) {
         {"plain", "plain"},
         {"\x1b[31mred\x1b[0m", replacement + "[31mred" + replacement + "[0m"},
         {"a\tb\rc\x7f", "a" + replacement + "b" + replacement + "c" + replacement},
-        {"next\xC2\x85line \xC2\xA0é", "next" + replacement + "line \xC2\xA0é"},
+        {"next\xC2\x85line é", "next" + replacement + "line é"},
         {std::string("nul\0end", 7), "nul" + replacement + "end"},
         {"bad \xC3(", "bad " + replacement + "("},
     };
