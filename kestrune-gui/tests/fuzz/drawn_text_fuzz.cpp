@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "main/connection_text.hpp"
-#include "main/update_text.hpp"
+#include "main/window/edge_view_text.hpp"
+#include "main/window/update_text.hpp"
 #include "worker_thread/shown_text.hpp"
 
 using kestrune_fuzz::check;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "worker_thread/edge_address.hpp"
+#include "worker_thread/edge_view/edge_address.hpp"
 
 using kestrune_fuzz::check;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "worker_thread/https_url.hpp"
+#include "worker_thread/update_check/https_url.hpp"
 
 using kestrune_fuzz::check;
 namespace wt = kestrune_gui::worker_thread;

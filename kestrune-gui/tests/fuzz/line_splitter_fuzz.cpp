@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "worker_thread/line_splitter.hpp"
+#include "worker_thread/edge/line_splitter.hpp"
 
 using kestrune_fuzz::check;
 using kestrune_gui::worker_thread::LineSplitter;

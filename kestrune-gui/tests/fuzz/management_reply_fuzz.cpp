@@ -10,7 +10,7 @@
 
 #include "edge_rows.hpp"
 #include "fuzz_check.hpp"
-#include "worker_thread/management_reply.hpp"
+#include "worker_thread/edge_view/management_reply.hpp"
 
 using kestrune_fuzz::check;
 namespace wt = kestrune_gui::worker_thread;

@@ -7,8 +7,8 @@
 
 #include "edge_rows.hpp"
 #include "fuzz_check.hpp"
-#include "worker_thread/management_reply.hpp"
-#include "worker_thread/management_reply_text.hpp"
+#include "worker_thread/edge_view/management_reply.hpp"
+#include "worker_thread/edge_view/management_reply_text.hpp"
 
 using kestrune_fuzz::check;
 namespace wt = kestrune_gui::worker_thread;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "worker_thread/management_reply_datagram.hpp"
-#include "worker_thread/management_reply_json.hpp"
-#include "worker_thread/management_reply_lenient.hpp"
+#include "worker_thread/edge_view/management_reply_datagram.hpp"
+#include "worker_thread/edge_view/management_reply_json.hpp"
+#include "worker_thread/edge_view/management_reply_lenient.hpp"
 
 using kestrune_fuzz::check;
 namespace wt = kestrune_gui::worker_thread;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "worker_thread/version_document.hpp"
+#include "worker_thread/update_check/version_document.hpp"
 
 using kestrune_fuzz::check;
 namespace wt = kestrune_gui::worker_thread;
