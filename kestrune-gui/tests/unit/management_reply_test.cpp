@@ -239,6 +239,15 @@ TEST(ManagementReply, ReadsEachDatagramAsJsonOrAsTheEdgePrintsIt) {
         {"a NUL inside", std::string("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\0b\"}", 39), true},
     };
     for (const auto& c : cases) EXPECT_EQ(wt::read_reply_datagram(c.datagram).has_value(), c.read) << c.name;
+    // Numbers out of range in a row that is not JSON are passed over; the rest of the row counts.
+    for (const std::string number : {"-9223372036854775809", "18446744073709551616", "-99999999999999999999999"}) {
+        const auto read = wt::read_reply_datagram("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":" + number +
+                                                  ",\"m\":7}");
+        ASSERT_TRUE(read) << number;
+        EXPECT_EQ(read->signed_number("n"), std::nullopt) << number;
+        EXPECT_EQ(read->unsigned_number("n"), std::nullopt) << number;
+        EXPECT_EQ(read->signed_number("m"), 7) << number;
+    }
     const auto lenient = wt::read_reply_datagram("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":-12}");
     ASSERT_TRUE(lenient);
     EXPECT_EQ(*lenient->text("desc"), "a\"b");

@@ -115,11 +115,11 @@ private:
             else magnitude = magnitude * 10 + digit;
         }
         if (j == digits || (j < s_.size() && !is_blank(s_[j]) && s_[j] != ',' && s_[j] != '}')) return std::nullopt;
-        i_ = j;
-        if (!fits) return std::nullopt;
-        if (!negative) return ReplyDatagram::Value(magnitude);
+        // One that does not fit is passed over as a bare word, as a fraction is.
         constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
-        if (magnitude > limit) return std::nullopt;
+        if (!fits || (negative && magnitude > limit)) return std::nullopt;
+        i_ = j;
+        if (!negative) return ReplyDatagram::Value(magnitude);
         return ReplyDatagram::Value(magnitude == limit ? std::numeric_limits<std::int64_t>::min()
                                                        : -static_cast<std::int64_t>(magnitude));
     }
