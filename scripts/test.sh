@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
-# build, the core tests under ASan+UBSan and under TSan, and the Windows
-# cross build with its tests under Wine.
+# build, the core tests under ASan+UBSan, under TSan and built by clang with
+# warnings as errors, a short run of every fuzz target, and the Windows cross
+# build with its tests under Wine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -26,12 +27,14 @@ cmake --build --preset dev -j "$jobs"
 step "Linux tests"
 ctest --preset dev -j "$jobs"
 
-for preset in asan tsan; do
+for preset in asan tsan clang; do
   step "core tests under $preset"
   cmake --preset "$preset" -DKESTRUNE_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+step "fuzz targets, 15 s each"
+bash scripts/fuzz.sh --seconds 15
 step "Windows"
 bash scripts/test-windows.sh
 step "all tests passed"

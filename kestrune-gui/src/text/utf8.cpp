@@ -61,9 +61,8 @@ std::size_t skip_ascii(std::string_view text, std::size_t i) {
     return i;
 }
 
-}  // namespace
-
-bool repair_utf8(std::string& text) {
+// The size of the well-formed start of `text`.
+std::size_t valid_prefix(std::string_view text) {
     std::size_t i = 0, bad = 0;
     while (i < text.size()) {
         i = skip_ascii(text, i);
@@ -72,6 +71,15 @@ bool repair_utf8(std::string& text) {
         if (n == 0) break;
         i += n;
     }
+    return i;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) { return valid_prefix(text) == text.size(); }
+
+bool repair_utf8(std::string& text) {
+    std::size_t i = valid_prefix(text), bad = 0;
     if (i == text.size()) return false;
 
     std::string out(text, 0, i);

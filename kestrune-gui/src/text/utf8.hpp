@@ -15,6 +15,9 @@ inline constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 // untouched. Returns whether anything was replaced.
 bool repair_utf8(std::string& text);
 
+// Whether `text` is well-formed UTF-8 (no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 // The length of `text` without the sequence its last bytes start and do not
 // finish: a cut there never splits a character in two.
 std::size_t utf8_whole_prefix(std::string_view text);

@@ -232,7 +232,8 @@ TEST(Channel, AwaitedReceiveWakesAcrossThreads) {
     boost::asio::io_context io(1);
     std::vector<int> got;
     bool closed = false;
-    auto loop = [&]() -> boost::asio::awaitable<void> {
+    // rx by its own capture: clang 14 cannot capture a structured binding.
+    auto loop = [&, &rx = rx]() -> boost::asio::awaitable<void> {
         for (;;) {
             auto r = co_await rx.recv();
             if (std::holds_alternative<ch::Closed>(r)) {
@@ -270,7 +271,7 @@ TEST(Channel, WaiterIsDroppedWithItsIoContext) {
     auto [tx, rx] = ch::make_channel<int>(256);
     {
         boost::asio::io_context io(1);
-        auto waiter = [&]() -> boost::asio::awaitable<void> { (void)co_await rx.recv(); };
+        auto waiter = [&rx = rx]() -> boost::asio::awaitable<void> { (void)co_await rx.recv(); };
         boost::asio::co_spawn(io, waiter, boost::asio::detached);
         io.run_for(std::chrono::milliseconds(20));
         rx.detach_waiter();

@@ -60,9 +60,25 @@ TEST(ManagementReply, ReadsThePeerRowsTheEdgePrints) {
         {"ill-formed UTF-8 and control characters are repaired",
          {edge_row("7", "pSp", "10.0.0.4/8", "b\xC3(\x01z")},
          {{"10.0.0.4/8", "b\xEF\xBF\xBD(\xEF\xBF\xBDz", false, 1797445669}}},
-        {"an escaped JSON description is unescaped",
-         {edge_row("7", "pSp", "10.0.0.5/8", "tab\\there\\u00e9")},
-         {{"10.0.0.5/8", "tab\xEF\xBF\xBDhere\xC3\xA9", false, 1797445669}}},
+        // The edge prints a description as the peer gave it: what looks like an
+        // escape is the peer's own text, also in a row that is valid JSON.
+        {"what looks like JSON escapes shows as the edge printed it",
+         {edge_row("7", "pSp", "10.0.0.5/8", "tab\\there\\u00e9"), edge_row("7", "pSp", "10.0.0.15/8", "a\\b\\u0041"),
+          edge_row("7", "pSp", "10.0.0.16/8", "\\f\\\"")},
+         {{"10.0.0.5/8", "tab\\there\\u00e9", false, 1797445669},
+          {"10.0.0.15/8", "a\\b\\u0041", false, 1797445669},
+          {"10.0.0.16/8", "\\f\\\"", false, 1797445669}}},
+        // A description cannot stand for the members the edge prints after it.
+        {"a description that forges the next members",
+         {edge_row("7", "p2p", "10.0.0.17/8", "\",\"last_seen\":\""),
+          edge_row("7", "pSp", "10.0.0.18/8", "\",\"last_seen\":5,\"x\":\""),
+          edge_row("7", "pSp", "10.0.0.19/8", "\",\"last_p2p\":1,\"desc\":\"y")},
+         {{"10.0.0.17/8", "\",\"last_seen\":\"", true, 1797445669},
+          {"10.0.0.18/8", "\",\"last_seen\":5,\"x\":\"", false, 1797445669},
+          {"10.0.0.19/8", "\",\"last_p2p\":1,\"desc\":\"y", false, 1797445669}}},
+        {"C1 control characters are replaced too",
+         {edge_row("7", "pSp", "10.0.0.20/8", "b\xC2\x9B" "1m\xC2\x85")},
+         {{"10.0.0.20/8", "b\xEF\xBF\xBD" "1m\xEF\xBF\xBD", false, 1797445669}}},
         {"a peer without an address yet",
          {edge_row("7", "pSp", "", "new")},
          {{"", "new", false, 1797445669}}},
@@ -223,6 +239,15 @@ TEST(ManagementReply, ReadsEachDatagramAsJsonOrAsTheEdgePrintsIt) {
         {"a NUL inside", std::string("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\0b\"}", 39), true},
     };
     for (const auto& c : cases) EXPECT_EQ(wt::read_reply_datagram(c.datagram).has_value(), c.read) << c.name;
+    // Numbers out of range in a row that is not JSON are passed over; the rest of the row counts.
+    for (const std::string number : {"-9223372036854775809", "18446744073709551616", "-99999999999999999999999"}) {
+        const auto read = wt::read_reply_datagram("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":" + number +
+                                                  ",\"m\":7}");
+        ASSERT_TRUE(read) << number;
+        EXPECT_EQ(read->signed_number("n"), std::nullopt) << number;
+        EXPECT_EQ(read->unsigned_number("n"), std::nullopt) << number;
+        EXPECT_EQ(read->signed_number("m"), 7) << number;
+    }
     const auto lenient = wt::read_reply_datagram("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":-12}");
     ASSERT_TRUE(lenient);
     EXPECT_EQ(*lenient->text("desc"), "a\"b");

@@ -99,6 +99,10 @@ TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
          }(),
          {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)",
           "10.0.0.9/24 carol direct 3 min ago"}},
+        {"control characters in what came from outside",
+         make_view(true, true, "10.0.0.1/24\n", {{"10.0.0.2/24\t", "\x1b[2Jdave\b", true, now - 200}}),
+         {"Supernode: connected", "Address: 10.0.0.1/24\xEF\xBF\xBD", "Packets: 0 sent, 0 received", "Peers: 1",
+          "10.0.0.2/24\xEF\xBF\xBD \xEF\xBF\xBD[2Jdave\xEF\xBF\xBD direct 3 min ago"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

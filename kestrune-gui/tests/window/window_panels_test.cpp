@@ -19,6 +19,7 @@ using kg::Status;
 
 const std::string loudspeaker_prefix = "📢 new version: ";
 const std::string fetch_failed = "❌ fetching version failed";
+const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 kg::settings::ConnectionSettings distinct_settings() {
     return {.supernode = "sn.example.test:10090",
@@ -242,6 +243,24 @@ TEST(WindowPanels, OutputPaneHoldsTheLastHundredLinesOldestFirst) {
     EXPECT_EQ(h.text_strings("central"), expected(2, 101));
 }
 
+TEST(WindowPanels, OutputPaneShowsControlCharactersAsReplacements) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"\x1b[31mred\x1b[0m", replacement + "[31mred" + replacement + "[0m"},
+        {"a\tb\rc\x7f", "a" + replacement + "b" + replacement + "c" + replacement},
+        {"next\xC2\x85line é", "next" + replacement + "line é"},
+        {std::string("nul\0end", 7), "nul" + replacement + "end"},
+        {"bad \xC3(", "bad " + replacement + "("},
+    };
+    WindowHarness h;
+    GuiWithChannels g;
+    for (const auto& [line, shown] : cases) g.report(wt::ToMain::OutputLine{line});
+    for (std::size_t i = 0; i <= cases.size(); ++i) h.frame(g.gui);
+    Strings expected;
+    for (const auto& [line, shown] : cases) expected.push_back(shown);
+    EXPECT_EQ(h.text_strings("central"), expected);
+}
+
 TEST(WindowPanels, OutputPaneFollowsNewLinesOnlyWhileAtTheEnd) {
     WindowHarness h(1.0f, ImVec2(800.0f, 300.0f));
     GuiWithChannels g;
@@ -290,6 +309,10 @@ TEST(WindowPanels, VersionRowShowsTheUpdateResultAtItsRightEnd) {
         {wt::UpdateInfo{"0.1.0"}, loudspeaker_prefix + "0.1.0"},
         {std::nullopt, fetch_failed},
         {wt::UpdateInfo{"2.0.0-βeta \"x\""}, loudspeaker_prefix + "2.0.0-βeta \"x\""},
+        // A JSON escape can put any control character into the version.
+        {wt::UpdateInfo{"1.\n2"}, loudspeaker_prefix + "1." + replacement + "2"},
+        {wt::UpdateInfo{std::string("3\0\x1b[1m\xC2\x9B", 7)},
+         loudspeaker_prefix + "3" + replacement + replacement + "[1m" + replacement},
     };
     for (const auto& [info, shown] : results) {
         g.report(wt::ToMain::UpdateInfoResult{info});

@@ -16,6 +16,8 @@
 #include "main/window/frame.hpp"
 #include "main/fonts/glyph_requests.hpp"
 #include "main/window/gui.hpp"
+#include "main/window/update_text.hpp"
+#include "text/shown_text.hpp"
 
 namespace kestrune_gui {
 
@@ -31,12 +33,6 @@ constexpr float edge_half_width = 3.0f;
 void label(std::string_view text, Frame& frame) {
     if (frame.glyphs) frame.glyphs->note(text, *ImGui::GetFont());
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-}
-
-std::optional<std::string> update_text(const std::optional<std::optional<worker_thread::UpdateInfo>>& info) {
-    if (!info) return std::nullopt;
-    if (!*info) return std::string("❌ fetching version failed");
-    return "📢 new version: " + (*info)->version;
 }
 
 // Along the bottom edge, the whole width: the version row. Returns its height.
@@ -126,7 +122,11 @@ void draw_central_panel(const KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2
     ImGui::SetNextWindowSize(size);
     ImGui::Begin("central", nullptr, panel_flags);
     ImGui::BeginChild("output", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
-    for (const auto& line : gui.output_lines) label(line, frame);
+    // The edge's lines as it wrote them, made fit to draw where they are not.
+    for (const auto& line : gui.output_lines) {
+        if (kestrune_gui::shown_as_is(line)) label(line, frame);
+        else label(kestrune_gui::shown_text(line), frame);
+    }
     // Stick to the bottom: follow new lines only while the view is at the end.
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();

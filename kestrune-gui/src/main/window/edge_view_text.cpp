@@ -1,5 +1,7 @@
 #include "main/window/edge_view_text.hpp"
 
+#include "text/shown_text.hpp"
+
 namespace kestrune_gui {
 
 std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view) {
@@ -9,7 +11,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view) {
         lines.emplace_back(view.supernode_connected ? "Supernode: connected" : "Supernode: not reached");
     else
         lines.emplace_back("Edge: not answering");
-    if (!view.address.empty()) lines.push_back("Address: " + view.address);
+    if (!view.address.empty()) lines.push_back("Address: " + kestrune_gui::shown_text(view.address));
     if (view.answering) {
         lines.push_back("Packets: " + std::to_string(view.packets_sent) + " sent, " +
                         std::to_string(view.packets_received) + " received");
@@ -30,7 +32,8 @@ std::string seen_ago_text(std::int64_t then, std::int64_t now) {
 }
 
 PeerRowText peer_row_text(const worker_thread::PeerView& peer, std::int64_t now) {
-    return {peer.address, peer.description, peer.direct ? "direct" : "via supernode", seen_ago_text(peer.last_seen, now)};
+    return {kestrune_gui::shown_text(peer.address), kestrune_gui::shown_text(peer.description),
+            peer.direct ? "direct" : "via supernode", seen_ago_text(peer.last_seen, now)};
 }
 
 }  // namespace kestrune_gui

@@ -12,6 +12,7 @@ target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_pacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_rate_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/shown_picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_text.cpp
 )
 # Installed fonts are found by what they can show: fontconfig on Linux, the
 # system's Fonts folder on Windows.

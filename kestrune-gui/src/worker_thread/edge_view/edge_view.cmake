@@ -3,5 +3,9 @@
 target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/edge_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_reply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_datagram.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_lenient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/management_reply_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_address.cpp
 )

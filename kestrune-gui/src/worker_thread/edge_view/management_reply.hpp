@@ -1,62 +1,31 @@
 #pragma once
-// Replies of the edge's management port. A request "r TAG COMMAND" is
-// answered with one JSON object per datagram, each carrying TAG: a begin, the
-// rows, an end (or a single error). Everything in them is outside input: the
-// edge prints strings without escaping, so a peer's description can make a row
-// that is not JSON; such a row is read leniently, and what cannot be read at
-// all is left out while the rest of the reply still counts.
+// The reply to one request of the edge's management port. A request "r TAG
+// COMMAND" is answered with one JSON object per datagram, each carrying TAG: a
+// begin, the rows, an end (or a single error).
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
+#include "worker_thread/edge_view/management_reply_datagram.hpp"
 #include "worker_thread/messages/edge_view.hpp"
 
 namespace kestrune_gui::worker_thread {
 
-// The edge never sends more than 2048 bytes in one datagram; a larger one is
-// not the edge's and is dropped whole.
-inline constexpr std::size_t max_reply_datagram = 4096;
 // Peers kept from one reply; further rows are only counted.
 inline constexpr std::size_t max_peer_rows = 512;
 // The edge keeps 15 bytes of a description; anything longer is cut here.
 inline constexpr std::size_t max_description_bytes = 64;
 // "255.255.255.255/32" has 18.
 inline constexpr std::size_t max_address_bytes = 48;
-// Bounds of one datagram's members as read, before the cuts above.
-inline constexpr std::size_t max_reply_members = 32;
-inline constexpr std::size_t max_member_name_bytes = 32;
-inline constexpr std::size_t max_member_text_bytes = 256;
 
 enum class ManagementCommand { Timestamps, Edges, Packetstats };
 
 std::string_view command_name(ManagementCommand command);
 // The read request for a command, e.g. "r 17 edges".
 std::string management_request(std::string_view tag, ManagementCommand command);
-
-// One datagram: its tag, its type ("begin", "row", "end", "error", ...) and
-// its other members that are texts or whole numbers (others are left out).
-struct ReplyDatagram {
-    using Value = std::variant<std::string, std::int64_t, std::uint64_t>;
-    std::string tag;
-    std::string type;
-    std::vector<std::pair<std::string, Value>> members;
-
-    // The first member of that name when it is a text.
-    const std::string* text(std::string_view name) const;
-    // The first member of that name when it is a whole number that fits.
-    std::optional<std::int64_t> signed_number(std::string_view name) const;
-    std::optional<std::uint64_t> unsigned_number(std::string_view name) const;
-};
-
-// Reads one datagram as JSON, or leniently where it is not JSON. Nothing when
-// it is no object with a "_tag" and a "_type" text, or larger than
-// max_reply_datagram.
-std::optional<ReplyDatagram> read_reply_datagram(std::string_view datagram);
 
 // What a complete reply says, per command.
 struct TimestampsReply {
@@ -107,9 +76,5 @@ private:
     State state_ = State::Waiting;
     ReplyContent content_;
 };
-
-// Text from the port made fit to show: cut to `max_bytes` (never inside a
-// UTF-8 sequence), ill-formed UTF-8 repaired, control characters replaced.
-std::string displayable(std::string_view text, std::size_t max_bytes);
 
 }  // namespace kestrune_gui::worker_thread

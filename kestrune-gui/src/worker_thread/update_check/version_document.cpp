@@ -8,27 +8,20 @@
 #include <cstdint>
 #include <string>
 
+#include "worker_thread/json_handler_base.hpp"
+
 namespace kestrune_gui::worker_thread {
 namespace {
 
-using boost::system::error_code;
-
 // SAX handler for the document. Depth 0 is outside the root value, depth 1
 // directly inside the root object or array.
-class VersionHandler {
+class VersionHandler : public JsonHandlerBase {
 public:
-    static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
-    static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
-    static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
-    static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
 
     std::optional<UpdateInfo> result() && {
         if (!found_) return std::nullopt;
         return UpdateInfo{std::move(version_)};
     }
-
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
 
     bool on_object_begin(error_code& ec) {
         if (depth_ == 0) {
@@ -94,22 +87,14 @@ public:
         return true;
     }
 
-    bool on_number_part(std::string_view, error_code&) { return true; }
     bool on_int64(std::int64_t, std::string_view, error_code& ec) { return scalar(ec); }
     bool on_uint64(std::uint64_t, std::string_view, error_code& ec) { return scalar(ec); }
     bool on_double(double, std::string_view, error_code& ec) { return scalar(ec); }
     bool on_bool(bool, error_code& ec) { return scalar(ec); }
     bool on_null(error_code& ec) { return scalar(ec); }
-    bool on_comment_part(std::string_view, error_code&) { return true; }
-    bool on_comment(std::string_view, error_code&) { return true; }
 
 private:
     enum class Root { None, Object, Array };
-
-    static bool fail(error_code& ec) {
-        ec = boost::json::error::syntax;
-        return false;
-    }
 
     // A value other than a string starts at the current depth.
     bool value_allowed(error_code& ec) {
@@ -150,7 +135,7 @@ private:
 
 std::optional<UpdateInfo> read_version_document(std::string_view body) {
     boost::json::basic_parser<VersionHandler> parser{boost::json::parse_options{}};
-    error_code ec;
+    boost::system::error_code ec;
     const auto consumed = parser.write_some(false, body.data(), body.size(), ec);
     if (ec || consumed != body.size() || !parser.done()) return std::nullopt;
     return std::move(parser.handler()).result();

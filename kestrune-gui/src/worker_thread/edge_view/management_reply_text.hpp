@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestrune_gui::worker_thread {
+
+// Text from the port made fit to show: cut to `max_bytes` (never inside a
+// UTF-8 sequence), then made fit to draw as shown_text does.
+std::string displayable(std::string_view text, std::size_t max_bytes);
+
+}  // namespace kestrune_gui::worker_thread
