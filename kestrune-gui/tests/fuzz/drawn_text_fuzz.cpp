@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(kestrune_fuzz::drawable(row.address) && kestrune_fuzz::drawable(row.description),
           "a peer's row is drawable");
 
-    wt::ConnectionView view;
+    wt::EdgeView view;
     view.answering = true;
     view.address = second;
     for (const auto& line : kg::connection_lines(view)) check(kestrune_fuzz::drawable(line), "the view's lines are drawable");

@@ -160,7 +160,7 @@ TEST(ShownPicture, TheMainWindowDrawsTheSamePictureUntilSomethingOnItChanges) {
 
     g.report(wt::ToMain::N2NStarted{});
     EXPECT_EQ(frames_presented(1, away), 1) << "the status changed";
-    wt::ConnectionView view;
+    wt::EdgeView view;
     view.answering = true;
     view.supernode_connected = true;
     view.packets_sent = 7;
