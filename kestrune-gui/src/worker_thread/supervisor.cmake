@@ -10,6 +10,7 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/edge_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_process_${KESTRUNE_PLATFORM}.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_goodbye_${KESTRUNE_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_specifics/configure_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_specifics/command_line.cpp
 )
