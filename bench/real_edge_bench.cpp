@@ -4,13 +4,14 @@
 // (Stop, the window closed, SIGTERM, SIGKILL of Kestrune, of its keeper, of
 // both) milliseconds from the ending until no edge process is left, how many
 // edges were left, and how many said goodbye (the supernode no longer listed
-// the edge within a second of its end). Needs root; without the real n2n or
-// root it prints the rows as not measured, saying why.
+// the edge's address within a second of its end). Needs root; without the
+// real n2n or root it prints the rows as not measured, saying why.
 //   kestrune_bench_real_edge --app KESTRUNE_TEST_APP --n2n-dir DIR [--runs 7] [--user-runs 3]
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,14 +22,14 @@
 #include <thread>
 #include <vector>
 
-#include "app_process.hpp"
-#include "net_namespace.hpp"
+#include "fixtures/app_process.hpp"
+#include "fixtures/network/net_namespace.hpp"
 #include "options.hpp"
 #include "report.hpp"
-#include "supernode_port.hpp"
-#include "wait.hpp"
-#include "window_pixels.hpp"
-#include "xvfb_session.hpp"
+#include "fixtures/network/supernode_port.hpp"
+#include "fixtures/wait.hpp"
+#include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/xvfb_session.hpp"
 
 namespace kb = kestrune_bench;
 namespace kt = kestrune_test;
@@ -45,9 +46,22 @@ std::vector<pid_t> live_edges(const kt::NetNamespace& ns) {
     return live;
 }
 
-bool lists_an_edge(const kt::NetNamespace& ns) {
+// The addresses the supernode lists, "A.B.C.D/NN" each.
+std::optional<std::vector<std::string>> listed_addresses(const kt::NetNamespace& ns) {
     const auto edges = kt::supernode_edges(ns);
-    return edges && edges->find("\"ip4addr\":\"10.") != std::string::npos;
+    if (!edges) return std::nullopt;
+    std::vector<std::string> addresses;
+    const std::string key = "\"ip4addr\":\"";
+    for (auto at = edges->find(key); at != std::string::npos; at = edges->find(key, at + 1)) {
+        const auto from = at + key.size();
+        addresses.push_back(edges->substr(from, edges->find('"', from) - from));
+    }
+    return addresses;
+}
+
+bool listed(const kt::NetNamespace& ns, const std::string& address) {
+    const auto addresses = listed_addresses(ns);
+    return addresses && std::find(addresses->begin(), addresses->end(), address) != addresses->end();
 }
 
 kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> command, const fs::path& dir,
@@ -129,8 +143,17 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
         kb::progress("real edge: no button to click");
         return std::nullopt;
     }
-    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s) ||
-        !kt::eventually([&] { return lists_an_edge(ns); }, 30s)) {
+    // Ours is the address that was not listed before (an edge killed in an
+    // earlier run may still be listed for a minute).
+    const auto before = listed_addresses(ns).value_or(std::vector<std::string>{});
+    std::string address;
+    const auto registered = [&] {
+        for (const auto& a : listed_addresses(ns).value_or(std::vector<std::string>{})) {
+            if (std::find(before.begin(), before.end(), a) == before.end()) address = a;
+        }
+        return !address.empty();
+    };
+    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s) || !kt::eventually(registered, 30s)) {
         kb::progress("real edge: the edge did not start or register; " + kestrune.stdout_text());
         return std::nullopt;
     }
@@ -141,7 +164,7 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     Outcome outcome;
     if (kt::eventually([&] { return live_edges(ns).empty(); }, 5s, 1ms))
         outcome.gone_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !lists_an_edge(ns); }, 1s, 20ms);
+    outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !listed(ns, address); }, 1s, 20ms);
     for (pid_t left : live_edges(ns)) ::kill(left, SIGKILL);
     return outcome;
 }
