@@ -1,13 +1,22 @@
-// The real n2n edge after a SIGKILL of Kestrune: milliseconds from the kill
-// until no edge process is left, with the real edge and supernode (built from
-// ../shared/peers) in a private network namespace. Needs root; without the
-// real n2n or root it prints the row as not measured, saying why.
-//   kestrune_bench_real_edge --app KESTRUNE_TEST_APP --n2n-dir DIR [--runs 7]
+// The real n2n edge's end, with the real edge and supernode (built from
+// ../shared/peers) in a private network namespace, as root and as an
+// ordinary user (a copy of the edge with cap_net_admin): for each ending
+// (Stop, the window closed, SIGTERM, SIGKILL of Kestrune, of its keeper, of
+// both) milliseconds from the ending until no edge process is left, how many
+// edges were left, and how many said goodbye (the supernode no longer listed
+// the edge's address within a second of its end). Needs root; without the
+// real n2n or root it prints the rows as not measured, saying why.
+//   kestrune_bench_real_edge --app KESTRUNE_TEST_APP --n2n-dir DIR [--runs 7] [--user-runs 3]
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +26,7 @@
 #include "fixtures/network/net_namespace.hpp"
 #include "options.hpp"
 #include "report.hpp"
+#include "fixtures/network/supernode_port.hpp"
 #include "fixtures/wait.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
@@ -28,14 +38,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* figure = "real edge gone after SIGKILL of Kestrune, ms";
-
 std::vector<pid_t> live_edges(const kt::NetNamespace& ns) {
     std::vector<pid_t> live;
     for (pid_t pid : ns.processes_named("edge")) {
         if (kt::process_alive(pid)) live.push_back(pid);
     }
     return live;
+}
+
+// The addresses the supernode lists, "A.B.C.D/NN" each.
+std::optional<std::vector<std::string>> listed_addresses(const kt::NetNamespace& ns) {
+    const auto edges = kt::supernode_edges(ns);
+    if (!edges) return std::nullopt;
+    std::vector<std::string> addresses;
+    const std::string key = "\"ip4addr\":\"";
+    for (auto at = edges->find(key); at != std::string::npos; at = edges->find(key, at + 1)) {
+        const auto from = at + key.size();
+        addresses.push_back(edges->substr(from, edges->find('"', from) - from));
+    }
+    return addresses;
+}
+
+bool listed(const kt::NetNamespace& ns, const std::string& address) {
+    const auto addresses = listed_addresses(ns);
+    return addresses && std::find(addresses->begin(), addresses->end(), address) != addresses->end();
 }
 
 kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> command, const fs::path& dir,
@@ -45,13 +71,61 @@ kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> comma
     return kt::AppOptions{all.front(), {all.begin() + 1, all.end()}, dir, std::move(env)};
 }
 
-// One run: Kestrune started, Start clicked, the edge up; then the kill.
-std::optional<double> killed_run(const kt::XvfbSession& x, const kt::NetNamespace& ns, const fs::path& app,
-                                 const fs::path& n2n) {
+pid_t parent_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atol(line.c_str() + 5));
+    return 0;
+}
+
+struct Session {
+    const kt::XvfbSession& x;
+    kt::AppProcess& kestrune;
+    unsigned long window;
+    kt::Rect button;
+    pid_t edge;
+};
+
+struct Ending {
+    const char* name;
+    std::function<void(Session&)> act;
+};
+
+const Ending endings[] = {
+    {"Stop", [](Session& s) { s.x.click(s.window, s.button.centre_x(), s.button.centre_y()); }},
+    {"window closed", [](Session& s) { s.x.send_close(s.window); }},
+    {"SIGTERM of Kestrune", [](Session& s) { s.kestrune.kill(SIGTERM); }},
+    {"SIGKILL of Kestrune", [](Session& s) { s.kestrune.kill(SIGKILL); }},
+    {"SIGKILL of the keeper", [](Session& s) { ::kill(parent_of(s.edge), SIGKILL); }},
+    {"SIGKILL of both", [](Session& s) {
+         const pid_t keeper = parent_of(s.edge);
+         s.kestrune.kill(SIGKILL);
+         ::kill(keeper, SIGKILL);
+     }},
+};
+
+struct Outcome {
+    std::optional<double> gone_ms;  // none: an edge was left
+    bool goodbye = false;
+};
+
+// One run: Kestrune started, Start clicked, the edge registered; then the ending.
+std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace& ns, const fs::path& app,
+                               const fs::path& n2n, const Ending& ending, bool as_user) {
     kt::TempDir dir("kestrune-bench-real-edge");
     fs::copy_file(n2n / "edge", dir.path() / "edge");
-    kt::AppProcess kestrune(inside(ns, {app.string()}, dir.path(),
+    std::vector<std::string> command{app.string()};
+    if (as_user) {
+        if (::chown(dir.path().c_str(), 65534, 65534) != 0 || ::chown((dir.path() / "edge").c_str(), 65534, 65534) != 0 ||
+            std::system(("setcap cap_net_admin+ep '" + (dir.path() / "edge").string() + "'").c_str()) != 0) {
+            kb::progress("real edge: cannot give the edge to a user");
+            return std::nullopt;
+        }
+        command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", app.string()};
+    }
+    kt::AppProcess kestrune(inside(ns, command, dir.path(),
                                    {{"DISPLAY", x.display()},
+                                    {"HOME", dir.path().string()},
                                     {"TERM", std::nullopt},
                                     {"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10090"},
                                     {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}));
@@ -69,15 +143,60 @@ std::optional<double> killed_run(const kt::XvfbSession& x, const kt::NetNamespac
         kb::progress("real edge: no button to click");
         return std::nullopt;
     }
-    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s)) {
-        kb::progress("real edge: the edge did not start; " + kestrune.stdout_text());
+    // Ours is the address that was not listed before (an edge killed in an
+    // earlier run may still be listed for a minute).
+    const auto before = listed_addresses(ns).value_or(std::vector<std::string>{});
+    std::string address;
+    const auto registered = [&] {
+        for (const auto& a : listed_addresses(ns).value_or(std::vector<std::string>{})) {
+            if (std::find(before.begin(), before.end(), a) == before.end()) address = a;
+        }
+        return !address.empty();
+    };
+    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s) || !kt::eventually(registered, 30s)) {
+        kb::progress("real edge: the edge did not start or register; " + kestrune.stdout_text());
         return std::nullopt;
     }
-    std::this_thread::sleep_for(1s);  // registered, privileges dropped
+    std::this_thread::sleep_for(1s);  // registered, privileges dropped, the window shows Running
+    Session session{x, kestrune, *window, *button, live_edges(ns).front()};
     const auto start = std::chrono::steady_clock::now();
-    kestrune.kill(SIGKILL);
-    if (!kt::eventually([&] { return live_edges(ns).empty(); }, 10s, 1ms)) return std::nullopt;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ending.act(session);
+    Outcome outcome;
+    if (kt::eventually([&] { return live_edges(ns).empty(); }, 5s, 1ms))
+        outcome.gone_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !listed(ns, address); }, 1s, 20ms);
+    for (pid_t left : live_edges(ns)) ::kill(left, SIGKILL);
+    return outcome;
+}
+
+// /dev/net/tun open to all while the user's runs need it.
+class TunOpenToAll {
+public:
+    TunOpenToAll() {
+        struct stat st{};
+        changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
+        previous_ = st.st_mode & 07777;
+    }
+    ~TunOpenToAll() {
+        if (changed_) ::chmod(path, previous_);
+    }
+    TunOpenToAll(const TunOpenToAll&) = delete;
+    TunOpenToAll& operator=(const TunOpenToAll&) = delete;
+
+private:
+    static constexpr const char* path = "/dev/net/tun";
+    mode_t previous_ = 0;
+    bool changed_ = false;
+};
+
+std::string figure(const Ending& ending, bool as_user) {
+    return std::string("real edge gone after ") + ending.name + (as_user ? " (user)" : " (root)") + ", ms";
+}
+
+// The goal of each ending: closing within its budget, the rest within a second.
+std::pair<std::string, double> goal(const Ending& ending) {
+    if (std::string(ending.name) == "window closed") return {"median < 300 ms", 300.0};
+    return {"median < 1000 ms", 1000.0};
 }
 
 }  // namespace
@@ -87,9 +206,12 @@ int main(int argc, char** argv) {
     const fs::path app = fs::absolute(options.text("app"));
     const fs::path n2n = fs::absolute(options.text("n2n-dir"));
     const int runs = static_cast<int>(options.number("runs", 7));
+    const int user_runs = static_cast<int>(options.number("user-runs", 3));
     const auto not_measured = [](const std::string& why) {
         kb::progress("real edge: " + why);
-        kb::print_row({figure, "not measured", "-", "-", "median < 1000 ms", "-"});
+        for (const bool as_user : {false, true})
+            for (const auto& ending : endings)
+                kb::print_row({figure(ending, as_user), "not measured", "-", "-", goal(ending).first, "-"});
         return 0;
     };
     if (::getuid() != 0) return not_measured("needs root (network namespaces)");
@@ -100,18 +222,39 @@ int main(int argc, char** argv) {
     if (!ns.ok() || !x.ok()) return not_measured("no network namespace or no Xvfb");
     kt::TempDir sn_dir("kestrune-bench-supernode");
     kt::AppProcess supernode(inside(ns, {(n2n / "supernode").string(), "-p", "10090", "-f"}, sn_dir.path()));
+    TunOpenToAll tun;
 
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (const auto ms = killed_run(x, ns, app, n2n)) {
-            times.push_back(*ms);
-            kb::progress("real edge run " + std::to_string(i + 1) + ": " + kb::fixed(*ms, 1) + " ms");
-        } else {
-            kb::progress("real edge run " + std::to_string(i + 1) + ": failed");
+    bool complete = true;
+    for (const bool as_user : {false, true}) {
+        for (const auto& ending : endings) {
+            std::vector<double> times;
+            int left = 0, goodbyes = 0, done = 0;
+            for (int i = 0; i < (as_user ? user_runs : runs); ++i) {
+                const auto outcome = one_run(x, ns, app, n2n, ending, as_user);
+                if (!outcome) {
+                    kb::progress(figure(ending, as_user) + " run " + std::to_string(i + 1) + ": failed");
+                    complete = false;
+                    continue;
+                }
+                ++done;
+                if (outcome->gone_ms) times.push_back(*outcome->gone_ms);
+                left += !outcome->gone_ms;
+                goodbyes += outcome->goodbye;
+                kb::progress(figure(ending, as_user) + " run " + std::to_string(i + 1) + ": " +
+                             (outcome->gone_ms ? kb::fixed(*outcome->gone_ms, 1) + " ms" : "edge left") +
+                             (outcome->goodbye ? ", said goodbye" : ", no goodbye"));
+            }
+            const auto [goal_text, bound] = goal(ending);
+            const std::string counts = std::to_string(left) + "/" + std::to_string(done) + " left, " +
+                                       std::to_string(goodbyes) + "/" + std::to_string(done) + " goodbye";
+            if (times.empty()) {
+                kb::print_row({figure(ending, as_user), "edge left", counts, "-", goal_text, "-"});
+                continue;
+            }
+            const double m = kb::median(times);
+            kb::print_row({figure(ending, as_user), kb::fixed(m, 1), counts, "-", goal_text,
+                           left == 0 ? kb::verdict(m < bound) : "-"});
         }
     }
-    if (times.empty()) return 1;
-    const double m = kb::median(times);
-    kb::print_row({figure, kb::fixed(m, 1), "-", "-", "median < 1000 ms", kb::verdict(m < 1000.0)});
-    return static_cast<int>(times.size()) == runs ? 0 : 1;
+    return complete ? 0 : 1;
 }

@@ -25,19 +25,19 @@ if ((smoke)); then
                --close-runs 1 --rest-runs 1 --rest-cycles 1 --reports 2 --forward-runs 1 --forward-lines 10000)
   lines_args=(--lines 10000 --runs 1)
   cycle_args=(--cycles 20 --warmup 20)
-  real_edge_args=(--runs 1)
+  real_edge_args=(--runs 1 --user-runs 1)
   glyph_args=(--lines 400 --rate 400 --warmup-s 0.5 --settle-s 0.5 --runs 1)
   view_args=(--peers 5000 --runs 1 --seconds 3)
 else
   mode="medians: first frame of 31 runs, memory under a flood, CJK lines and a view of 5000 peers of 3, a report or a"
-  mode+=" click at rest of 24 or 8, lines forwarded of 15 pairs, the view's CPU of 11, CPU at rest over 20 s of 3, the rest of 7;"
-  mode+=" runs alternating"
+  mode+=" click at rest of 24 or 8, lines forwarded of 15 pairs, the view's CPU of 11, CPU at rest over 20 s of 3,"
+  mode+=" the real edge's endings as a user of 3, the rest of 7; runs alternating"
   window_args=(--frame-runs 31 --runs 3 --warmup-s 2 --idle-s 20 --flood-lines 1000000 --long-line-kib 102400
                --memory-runs 3 --close-runs 7 --rest-runs 2 --rest-cycles 2 --reports 6 --forward-runs 15
                --forward-lines 5000000)
   lines_args=(--lines 1000000 --runs 7)
   cycle_args=(--cycles 500 --warmup 100)
-  real_edge_args=(--runs 7)
+  real_edge_args=(--runs 7 --user-runs 3)
   glyph_args=(--lines 400 --rate 100 --warmup-s 1 --settle-s 2 --runs 3)
   view_args=(--peers 5000 --runs 3 --seconds 8)
 fi

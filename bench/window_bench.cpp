@@ -209,9 +209,11 @@ std::optional<FloodRun> flood_run(const Setup& s, const std::string& script, std
 }
 
 // Kestrune with a running edge: milliseconds from the close request until
-// Kestrune and the edge are both gone.
+// Kestrune and the edge are both gone. The edge ends only when asked on its
+// management port, as n2n's does: the goodbye is included.
 std::optional<double> close_run(const Setup& s) {
-    kb::WindowSession w(s.x, s.kestrune, edge_with_script(s.fake_edge, "out edge running\\n\nhang\n"));
+    kb::WindowSession w(s.x, s.kestrune,
+                        edge_with_script(s.fake_edge, "out edge running\\n\nignore-term\nmanage\nhang\n"));
     if (!first_frame(w, "kestrune")) return std::nullopt;
     sleep_for(s.warmup);
     if (!w.click_button()) return std::nullopt;

@@ -9,6 +9,7 @@ if(NOT WIN32)
     fixtures/display/x11_window_title.cpp
     fixtures/display/screen_text.cpp
     fixtures/network/net_namespace.cpp
+    fixtures/network/supernode_port.cpp
   )
   target_include_directories(kestrune_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
@@ -32,6 +33,15 @@ if(NOT WIN32)
   # The edge may confirm its registration only at its next one (20 s), and OCR is slow on a busy machine.
   kestrune_add_app_tests(kestrune_real_edge_tests
     SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp
+    TIMEOUT 300
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+endif()
+
+# The end of the real edge under the worker (no window): root and the real n2n, as above.
+if(NOT WIN32)
+  kestrune_add_app_tests(kestrune_real_edge_ending_tests
+    SOURCES worker/real_edge_ending_test.cpp fixtures/edge/fake_edge_setup.cpp
+    LIBRARIES kestrune_core kestrune_build_config
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()

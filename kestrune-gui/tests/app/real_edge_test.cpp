@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fixtures/edge/real_n2n.hpp"
+#include "fixtures/network/supernode_port.hpp"
 
 namespace kt = kestrune_test;
 namespace fs = std::filesystem;
@@ -176,5 +177,90 @@ TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
     ASSERT_TRUE(k.x.send_close(k.window));
     expect_ended(k, net, 0, true);
 }
+
+// The edge's parent (its keeper), as the machine sees it.
+pid_t parent_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atol(line.c_str() + 5));
+    return 0;
+}
+
+// Whether the supernode lists any edge of ours.
+bool lists_an_edge(const Network& net) {
+    const auto edges = kt::supernode_edges(net.ns);
+    return edges && edges->find("\"ip4addr\":\"10.") != std::string::npos;
+}
+
+struct KeeperEnding {
+    const char* name;
+    bool as_user;
+    bool by_name;  // SIGKILL to every process with the program's name, as killall -9 does
+    bool goodbye;  // the edge unregisters from its supernode
+};
+void PrintTo(const KeeperEnding& ending, std::ostream* out) { *out << ending.name; }
+
+// Killing the keeper alone ends the edge before the window shows Stopped,
+// and Start then runs one edge; killing the program by name leaves the
+// keeper, which does not answer to it, to have the edge say goodbye. As root
+// the edge goes with its keeper (no goodbye); as a user Kestrune asks it.
+class RealEdgeKeeper : public ::testing::TestWithParam<KeeperEnding> {};
+
+TEST_P(RealEdgeKeeper, LeavesNoEdge) {
+    if (const auto why = cannot_run()) GTEST_SKIP() << *why;
+    const auto& ending = GetParam();
+    TunOpenToAll tun;
+    Network net;
+    ASSERT_TRUE(net.ns.ok());
+    Kestrune k;
+    if (ending.as_user) {
+        ASSERT_NO_FATAL_FAILURE(k.launch(net, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                                         give_to_user_with_capabilities));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(k.launch(net));
+    }
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; })) << k.app->stdout_text();
+    ASSERT_TRUE(kt::eventually([&] { return lists_an_edge(net); }, 30s)) << net.supernode->stdout_text();
+    const pid_t edge = net.edges().front();
+    const pid_t keeper = parent_of(edge);
+    ASSERT_GT(keeper, 1);
+
+    const auto killed = std::chrono::steady_clock::now();
+    if (ending.by_name) {
+        const std::string name = kt::read_file("/proc/" + std::to_string(k.app->pid()) + "/comm");
+        for (pid_t pid : net.ns.processes_named(name.substr(0, name.find('\n')))) ::kill(pid, SIGKILL);
+    } else {
+        ::kill(keeper, SIGKILL);
+    }
+    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }, 3s));
+    const auto ended_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count();
+    const bool off_list = kt::eventually([&] { return !lists_an_edge(net); }, ending.goodbye ? 10s : 2s);
+    EXPECT_EQ(off_list, ending.goodbye);
+    std::cout << ending.name << ": edge gone " << ended_ms << " ms after the kill, "
+              << (off_list ? "off the supernode's list" : "still listed") << "\n";
+    if (ending.by_name) {
+        EXPECT_EQ(k.app->wait_exit(10s), -SIGKILL);
+        return;
+    }
+    EXPECT_NE(k.wait_for_text({"Stopped"}, "real-edge-keeper-gone.png", status_line).find("Stopped"),
+              std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(net.edges().size(), 1u);
+    ASSERT_TRUE(k.x.send_close(k.window));
+    expect_ended(k, net, 0, true);
+}
+
+const KeeperEnding keeper_endings[] = {
+    {"root_keeper_killed", false, false, false},
+    {"root_killed_by_name", false, true, true},
+    {"user_keeper_killed", true, false, true},
+    {"user_killed_by_name", true, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(EveryDeath, RealEdgeKeeper, ::testing::ValuesIn(keeper_endings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

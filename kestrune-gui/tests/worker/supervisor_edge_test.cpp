@@ -24,6 +24,7 @@
 
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
+#include "fixtures/edge/namespace_right.hpp"
 #include "fixtures/log_capture.hpp"
 #include "fixtures/wait.hpp"
 #include "log/logger.hpp"
@@ -466,12 +467,13 @@ TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
 }
 
 // Stop and the edge's own end take down what the edge started; one that left
-// the edge's process group still holding the output cannot hold back N2NStopped.
+// the edge's process group still holding the output cannot hold back
+// N2NStopped. As root, the end of the keeper's PID namespace takes it too.
 TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
     struct Case {
         const char* script;
         bool stop;
-        bool left_behind_survives;  // it made a session of its own
+        bool left_behind_survives;  // it made a session of its own (and the keeper has no PID namespace)
     };
     const Case cases[] = {
         {"out hi\\n\nleave-child kid.pid\nhang\n", true, false},
@@ -493,13 +495,168 @@ TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
         // Within the kill and the bounded drain of the pipe, not the 60 s the child sleeps.
         const auto stopped = w.next(3s);
         EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
-        if (c.left_behind_survives) {
+        // As root the keeper's PID namespace ends it all the same.
+        if (c.left_behind_survives && ::getuid() != 0) {
             EXPECT_TRUE(kt::process_running(*kid));
         } else {
             EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }, 1s));
         }
         leave_none(*kid);
         EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));
+    }
+}
+
+// Whether this launch of the fake edge ended on a "stop" to its management port.
+bool said_goodbye(const kt::FakeEdgeDir& dir, pid_t edge) {
+    return dir.exists("fake-edge-" + std::to_string(edge) + ".goodbye");
+}
+
+// A field of /proc/PID/status ("PPid", "NSpid", ...), as written there.
+std::string status_field(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(name + ":")) return line.substr(name.size() + 2);
+    }
+    return "";
+}
+
+// The edge's parent (its keeper), as the machine sees it.
+pid_t parent_of(pid_t pid) { return static_cast<pid_t>(std::atol(status_field(pid, "PPid").c_str())); }
+
+struct GoodbyeEdge {
+    const char* name;
+    const char* script;
+    bool answers;  // it answers "stop" on its management port
+};
+
+// Both ignore SIGTERM: the one that answers ends on the "stop" alone.
+const GoodbyeEdge goodbye_edges[] = {
+    {"answers stop", "ignore-term\nout hi\\n\nmanage\ntouch managed\nhang\n", true},
+    {"answers nothing", "ignore-term\nout hi\\n\ntouch managed\nhang\n", false},
+};
+
+// Stop and the end of the worker first ask the edge to end through its
+// management port, and end it by force only when it does not.
+TEST_F(EdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
+    for (const auto& edge : goodbye_edges) {
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(edge.name) + (stop ? ", Stop" : ", the worker's end"));
+            dir.script(edge.script);
+            Worker w;
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            if (stop) {
+                w.stop();
+                const auto reports = w.until_stopped();
+                ASSERT_FALSE(reports.empty());
+                EXPECT_TRUE(is_stopped(reports.back()));
+                const auto lines = texts(reports);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), edge.answers ? 1 : 0)
+                    << summary(reports);
+            } else {
+                w.join();
+            }
+            EXPECT_FALSE(kt::process_exists(record->pid));
+            EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers);
+            EXPECT_TRUE(kt::own_children().empty());
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
+}
+
+// When the keeper dies alone, the edge still ends (asked first where it can
+// be) before the window hears of its end; a Start after that runs one edge.
+// As root the keeper has a PID namespace of its own, whose end is the
+// edge's; without that right Kestrune ends the edge itself.
+TEST_F(EdgeSupervisor, KeeperDyingAloneEndsTheEdgeBeforeTheWindowSeesItsEnd) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root";
+    for (const bool own_namespace : {true, false}) {
+        for (const auto& edge : goodbye_edges) {
+            SCOPED_TRACE(std::string(edge.name) + (own_namespace ? ", keeper in a namespace" : ", plain keeper"));
+            dir.script(edge.script);
+            std::optional<kt::WithoutNamespaceRight> without;
+            if (!own_namespace) {
+                without.emplace();
+                ASSERT_TRUE(without->ok());
+            }
+            Worker w;
+            without.reset();
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            const pid_t keeper = parent_of(record->pid);
+            ASSERT_GT(keeper, 1);
+            EXPECT_EQ(status_field(keeper, "NSpid").ends_with("\t1"), own_namespace) << status_field(keeper, "NSpid");
+
+            ::kill(keeper, SIGKILL);
+            const auto reports = w.until_stopped();
+            const bool edge_ran_on = kt::process_running(record->pid);
+            ASSERT_FALSE(reports.empty());
+            EXPECT_TRUE(is_stopped(reports.back())) << summary(reports);
+            EXPECT_FALSE(edge_ran_on) << "N2NStopped while the edge still ran";
+            EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers && !own_namespace);
+
+            std::filesystem::remove(dir.path() / "managed");
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            const auto second = dir.take_record();
+            ASSERT_TRUE(second);
+            EXPECT_TRUE(kt::process_running(second->pid));
+            EXPECT_FALSE(kt::process_running(record->pid));
+            EXPECT_EQ(kt::own_children().size(), 1u);  // one keeper, of the second edge
+            w.stop();
+            EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+            leave_none(record->pid);
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
+}
+
+// Killed, Kestrune leaves the edge to its keeper, which asks it to end first.
+// The keeper answers neither to the program's name nor to its process
+// group; as root it runs in a PID namespace of its own, so that killing it
+// with the program still ends the edge.
+TEST_F(EdgeSupervisor, KilledProgramsKeeperAsksTheEdgeToEnd) {
+    for (const bool keeper_too : {false, true}) {
+        SCOPED_TRACE(keeper_too ? "program and keeper killed" : "program killed");
+        if (keeper_too && ::getuid() != 0) {
+            std::cout << "skipped \"program and keeper killed\": needs root\n";
+            continue;
+        }
+        dir.script(goodbye_edges[0].script);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
+            auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
+            std::thread worker(wt::run, std::move(from_window), std::move(to_window));
+            (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
+            for (;;) ::pause();
+        }
+        const auto record = dir.take_record();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
+        const pid_t keeper = parent_of(record->pid);
+        ASSERT_GT(keeper, 1);
+        EXPECT_EQ(status_field(keeper, "Name"), "edge-keeper");
+        std::ifstream cmdline("/proc/" + std::to_string(keeper) + "/cmdline");
+        std::string listed((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(listed.starts_with("edge-keeper")) << listed;
+        EXPECT_EQ(listed.find("kestrune"), std::string::npos) << listed;
+        EXPECT_NE(::getpgid(keeper), ::getpgid(program));
+
+        ::kill(program, SIGKILL);
+        if (keeper_too) ::kill(keeper, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }, 3s));
+        EXPECT_EQ(said_goodbye(dir, record->pid), !keeper_too);
+        leave_none(record->pid);
+        std::filesystem::remove(dir.path() / "managed");
     }
 }
 

@@ -2,6 +2,7 @@
 // .\edge.exe in the working directory, the worker on its own thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +144,40 @@ TEST_F(WindowsEdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {
     EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
     EXPECT_FALSE(w.next(100ms));
     EXPECT_TRUE(w.closed);
+}
+
+// Stop and the end of the worker ask the edge to end with "stop" on its
+// management port; an edge that does not answer it is ended by force.
+TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
+    for (const bool answers : {true, false}) {
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
+                         (stop ? ", Stop" : ", the worker's end"));
+            dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
+            std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
+            Worker w;
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            for (int i = 0; i < 1000 && !dir.exists("managed"); ++i) ::Sleep(10);
+            ASSERT_TRUE(dir.exists("managed"));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            if (stop) {
+                w.stop();
+                const auto reports = w.until_stopped();
+                ASSERT_FALSE(reports.empty());
+                EXPECT_TRUE(is_stopped(reports.back()));
+                const auto lines = texts(reports);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), answers ? 1 : 0)
+                    << summary(reports);
+            } else {
+                w.join();
+            }
+            EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
+            EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
 }
 
 // Each edge is stopped once it runs its main(): Wine's console host for an

@@ -9,7 +9,9 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../windows_specifics/command_line.cpp
 )
 if(WIN32)
-  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_windows.cpp)
+  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process/edge_goodbye_windows.cpp)
 else()
-  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_linux.cpp)
+  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/process/edge_goodbye_linux.cpp)
 endif()

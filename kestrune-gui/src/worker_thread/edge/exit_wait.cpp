@@ -2,6 +2,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -26,16 +27,22 @@ struct ExitWaitState {
 
 namespace {
 
-// How long a stopped edge gets to be gone before the next, harder, step.
-constexpr auto stop_step_wait = std::chrono::seconds(2);
+// How long an edge ended by force gets to be gone.
+constexpr auto forced_end_wait = std::chrono::seconds(2);
 
-// Waits for the edge's exit for at most `bound`; true when it has exited.
+// Waits for the edge's end for at most `bound`; true when it is gone.
 boost::asio::awaitable<bool> exited_within(EdgeProcess& process, std::chrono::steady_clock::duration bound) {
     boost::asio::steady_timer deadline(co_await boost::asio::this_coro::executor, bound);
-    deadline.async_wait([&process](boost::system::error_code ec) {
-        if (!ec) process.cancel_wait();
+    bool expired = false;
+    deadline.async_wait([&process, &expired](boost::system::error_code ec) {
+        if (ec) return;
+        expired = true;
+        process.cancel_wait();
     });
-    (void)co_await process.wait_exit();
+    while (!process.exited() && !expired) {
+        const auto ec = co_await process.wait_exit();
+        if (ec && ec != boost::asio::error::operation_aborted) break;
+    }
     deadline.cancel();
     co_return process.exited();
 }
@@ -50,13 +57,14 @@ boost::asio::awaitable<void> exit_wait(EdgeProcess process, std::shared_ptr<deta
         // The exit status and a failed wait alike are of no interest.
         (void)co_await process.wait_exit();
     }
-    // Cancelled (or the wait failed): the edge and what it started are ended,
-    // and the task waits for that without blocking the worker.
+    // Cancelled, or the edge outlived what watched it, or the wait failed:
+    // the edge is asked to end, then ended by force, and the task waits for
+    // that without blocking the worker. Until then the edge counts as held.
     if (!process.exited()) {
-        process.terminate();
-        if (!co_await exited_within(process, stop_step_wait)) {
+        process.ask_to_end();
+        if (!co_await exited_within(process, edge_end_wait)) {
             process.force_end();
-            (void)co_await exited_within(process, stop_step_wait);
+            (void)co_await exited_within(process, forced_end_wait);
         }
     }
     { EdgeProcess gone = std::move(process); }

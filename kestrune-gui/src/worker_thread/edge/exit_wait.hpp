@@ -1,6 +1,7 @@
 #pragma once
 // The exit-wait task: owns the edge process until the edge has exited. When
-// cancelled it has the edge (and what the edge started) ended and waits, a
+// cancelled, or when the edge outlives what watches it, it has the edge asked
+// to end, then ended by force, with what the edge started, and waits, a
 // bounded time and without blocking the worker, until it is gone. Its handle
 // and the output pump share its state, so either may outlive the other and
 // both may go with the io_context in any order.

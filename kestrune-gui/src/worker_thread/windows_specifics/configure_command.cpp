@@ -16,7 +16,7 @@ std::vector<std::string> edge_arguments(const settings::ConnectionSettings& sett
 std::variant<EdgeProcess, LaunchError> configure_command(const boost::asio::any_io_executor& executor,
                                                          settings::ConnectionSettings settings,
                                                          std::optional<std::uint16_t> management_port) {
-    EdgeCommand command{edge_arguments(settings, management_port), std::move(settings.key)};
+    EdgeCommand command{edge_arguments(settings, management_port), std::move(settings.key), management_port};
     // A NUL would cut a value short on its way to the edge.
     const auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
     if (std::any_of(command.arguments.begin(), command.arguments.end(), has_nul))

@@ -3,12 +3,16 @@
 // Windows) from the working directory, its standard output on a pipe that the
 // worker's io_context reads, standard input and error inherited, nothing else
 // handed down. Whatever the edge starts is ended with it. Destroying the
-// object while the edge runs ends it, waiting a bounded time at most.
+// object while the edge runs asks it to end and then ends it, waiting a
+// bounded time at most.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,10 +35,12 @@ using EdgePipe = boost::asio::posix::stream_descriptor;
 
 // What to launch: the arguments after the program name, and the key, which
 // travels in the environment variable N2N_KEY (none when empty) so that it
-// never shows in a process listing.
+// never shows in a process listing; the edge's management port, when it was
+// given one, through which it is asked to end.
 struct EdgeCommand {
     std::vector<std::string> arguments;
     std::string key;
+    std::optional<std::uint16_t> management_port;
 };
 
 // Why a launch failed, in words for the log and the window.
@@ -48,6 +54,9 @@ extern const std::string_view edge_program;
 // Arguments this platform's edge needs after those of the settings.
 std::vector<std::string> platform_edge_arguments();
 
+// How long an edge asked to end by ask_to_end gets before force_end.
+extern const std::chrono::milliseconds edge_end_wait;
+
 class EdgeProcess {
 public:
     static std::variant<EdgeProcess, LaunchError> launch(const boost::asio::any_io_executor& executor,
@@ -60,17 +69,19 @@ public:
     // The pipe, taken out once; the process keeps no part of it.
     EdgePipe take_output();
 
-    // Completes when the edge has exited (it is reaped then), or with
-    // operation_aborted after cancel_wait, or with the wait's error.
+    // Completes when the edge has exited, or when what watches it has ended
+    // first (exited() tells which), or with operation_aborted after
+    // cancel_wait, or with the wait's error.
     boost::asio::awaitable<boost::system::error_code> wait_exit();
     void cancel_wait();
-    // The edge has exited and been reaped.
+    // The edge, and everything it started, is gone.
     bool exited() const;
 
-    // Has the edge, and everything it started, killed; returns at once, the
-    // end is seen through wait_exit.
-    void terminate();
-    // The last resort when terminate has not ended it in time.
+    // Asks the edge to end (it says goodbye to its supernode), and ends what
+    // it started; returns at once, the end is seen through wait_exit.
+    void ask_to_end();
+    // Ends the edge and everything it started by force, when asking has not
+    // ended it within edge_end_wait.
     void force_end();
 
 private:

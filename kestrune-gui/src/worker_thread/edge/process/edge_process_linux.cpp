@@ -2,18 +2,29 @@
 //   Kestrune -> keeper (a fork of the worker thread, never exec'd) -> ./edge
 // The keeper holds the read end of a lifeline pipe whose only write end
 // Kestrune holds. When the lifeline closes (Stop, or Kestrune ending in any
-// way, SIGKILL and crashes included) the keeper kills the edge's process
-// group; when the edge exits by itself the keeper kills what is left of its
-// group. Either way the keeper then exits, so Kestrune sees the keeper's exit
-// as the edge's. The real edge drops its credentials after start, which clears
-// any parent-death signal; the lifeline does not depend on one. The keeper
-// holds no end of the output pipe, so the output ends with the edge.
+// way, SIGKILL and crashes included) the keeper asks the edge to end (the
+// datagram "stop" to its management port, and SIGTERM), gives it a bounded
+// time to say goodbye to its supernode, then kills the edge's process group;
+// when the edge exits by itself the keeper kills what is left of its group.
+// Either way the keeper then exits. The real edge drops its credentials after
+// start, which clears any parent-death signal; the lifeline does not depend
+// on one. The keeper holds no end of the output pipe, so the output ends with
+// the edge.
+// Where the system allows it (root), the keeper is the first process of a PID
+// namespace of its own: however the keeper ends, the kernel ends everything
+// in it, the edge included. Elsewhere the keeper hands Kestrune the edge's
+// pidfd, and Kestrune ends the edge itself when the keeper is gone first.
+// Either way Kestrune takes the edge for gone only when it is. The keeper
+// answers neither to Kestrune's name nor to its process group, so that
+// killing Kestrune by name or by group leaves it to end the edge cleanly.
 // Between fork and exec only async-signal-safe calls: the parent has threads.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +40,7 @@
 #include <utility>
 
 #include "platform/fd.hpp"
+#include "worker_thread/edge/process/edge_goodbye.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
 extern char** environ;
@@ -36,6 +48,9 @@ extern char** environ;
 namespace kestrune_gui::worker_thread {
 
 const std::string_view edge_program = "./edge";
+
+// The keeper's own bound, and the time to kill and reap the edge after it.
+const std::chrono::milliseconds edge_end_wait = goodbye_wait + std::chrono::milliseconds(500);
 
 // n2n 2.x and 3.x fork into the background unless told not to. After start
 // the edge drops its privileges, to the user "n2n" or "nobody" unless given
@@ -64,12 +79,26 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
     return true;
 }
 
-// What the keeper or the edge's child reports through the error pipe when
-// the edge cannot be started.
-struct ChildFailure {
-    enum Step : int { StartEdge, RedirectOutput, Exec } step;
-    int error;
+// Both ends close-on-exec; each message arrives whole.
+bool make_report_channel(Fd& read_end, Fd& write_end) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+    return true;
+}
+
+// What the keeper and the edge's child report to Kestrune: the keeper that
+// the edge runs (its pid, with its pidfd beside it), either why the edge
+// could not be started (the errno). The channel's end means exec is done.
+struct ChildReport {
+    enum Kind : int { EdgeStarted, StartEdge, RedirectOutput, Exec } kind;
+    int value;
 };
+
+// What the keeper calls itself: not Kestrune's name, so that killing Kestrune
+// by name leaves the keeper to end the edge.
+constexpr char keeper_name[] = "edge-keeper";
 
 // Everything the keeper and the edge's child need, prepared before fork
 // (neither may allocate).
@@ -78,9 +107,13 @@ struct ChildPlan {
     std::vector<char*> envp;
     pid_t parent;
     int output;    // write end of the output pipe
-    int report;    // write end of the error pipe (close-on-exec)
+    int report;    // write end of the report channel (close-on-exec)
     int lifeline;  // read end of the lifeline
     unsigned int fd_limit;
+    int management_port;  // -1 when the edge has none
+    // The program's command line as listings show it, and its length.
+    char* command_line;
+    std::size_t command_line_length;
 };
 
 void close_descriptors_from(unsigned int first, unsigned int fd_limit) {
@@ -98,10 +131,50 @@ bool move_descriptor(int& fd, int target, bool close_on_exec) {
     return ::fcntl(fd, F_SETFD, close_on_exec ? FD_CLOEXEC : 0) == 0;
 }
 
-[[noreturn]] void report_and_exit(int report, ChildFailure::Step step, int error) {
-    const ChildFailure failure{step, error};
+[[noreturn]] void report_and_exit(int report, ChildReport::Kind step, int error) {
+    const ChildReport failure{step, error};
     [[maybe_unused]] const auto written = ::write(report, &failure, sizeof failure);
     ::_exit(127);
+}
+
+// Tells Kestrune the edge's pid and hands it the edge's pidfd (when there is one).
+void report_started(int report, pid_t edge, int edge_exit) {
+    ChildReport started{ChildReport::EdgeStarted, edge};
+    iovec data{&started, sizeof started};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    if (edge_exit >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &edge_exit, sizeof edge_exit);
+    }
+    (void)::sendmsg(report, &message, MSG_NOSIGNAL);
+}
+
+// The keeper's name, in the process table and in its command line.
+void show_keeper_name(const ChildPlan& plan) {
+    ::prctl(PR_SET_NAME, keeper_name);
+    for (std::size_t i = 0; i < plan.command_line_length; ++i)
+        plan.command_line[i] = i < sizeof keeper_name - 1 ? keeper_name[i] : '\0';
+}
+
+// Whether the edge ended within the time (pidfd, or polled for without one).
+bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms) {
+    if (edge_exit >= 0) {
+        pollfd watched{edge_exit, POLLIN, 0};
+        return ::poll(&watched, 1, timeout_ms) > 0;
+    }
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        if (::waitpid(edge, nullptr, WNOHANG) == edge) return true;
+        ::poll(nullptr, 0, 10);
+    }
+    return false;
 }
 
 // The edge's child: default signal set-up, a process group of its own (so that
@@ -112,8 +185,8 @@ bool move_descriptor(int& fd, int target, bool close_on_exec) {
     default_action.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
     ::setpgid(0, 0);
-    // Belt and braces for an edge that keeps its credentials: it dies with the keeper.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // No parent-death signal: an edge whose keeper died is asked to end by
+    // Kestrune (or goes with the keeper's PID namespace), not killed unasked.
     if (::getppid() != keeper) ::_exit(127);
     constexpr int report = 3;
     close_descriptors_from(report + 1, plan.fd_limit);
@@ -121,12 +194,12 @@ bool move_descriptor(int& fd, int target, bool close_on_exec) {
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(plan.argv[0], plan.argv.data(), plan.envp.data());
-    report_and_exit(report, ChildFailure::Exec, errno);
+    report_and_exit(report, ChildReport::Exec, errno);
 }
 
 
 // The keeper's descriptors: standard output becomes the output pipe for the
-// edge's child, the error pipe sits on 3 and the lifeline on 4; everything
+// edge's child, the report channel sits on 3 and the lifeline on 4; everything
 // else goes.
 void arrange_keeper_descriptors(const ChildPlan& plan) {
     int output = plan.output, report = plan.report, lifeline = plan.lifeline;
@@ -134,33 +207,38 @@ void arrange_keeper_descriptors(const ChildPlan& plan) {
     for (int* fd : {&output, &report, &lifeline}) {
         if (*fd > 4) continue;
         const int moved = ::fcntl(*fd, F_DUPFD_CLOEXEC, 5);
-        if (moved < 0) report_and_exit(report, ChildFailure::RedirectOutput, errno);
+        if (moved < 0) report_and_exit(report, ChildReport::RedirectOutput, errno);
         *fd = moved;
     }
     if (!move_descriptor(output, STDOUT_FILENO, false) || !move_descriptor(report, 3, true) ||
         !move_descriptor(lifeline, 4, true))
-        report_and_exit(report, ChildFailure::RedirectOutput, errno);
+        report_and_exit(report, ChildReport::RedirectOutput, errno);
     close_descriptors_from(5, plan.fd_limit);
 }
 
 // The keeper. Signals stay blocked (as around fork): a Ctrl+C or hang-up meant
 // for Kestrune must not end the keeper and orphan the edge; only the lifeline
-// and the edge's own end count.
-[[noreturn]] void run_keeper(ChildPlan plan) {
-    if (::getppid() != plan.parent) ::_exit(127);
+// and the edge's own end count. In a PID namespace of its own the keeper's
+// parent is outside it and unknown there: the lifeline alone tells whether
+// Kestrune is still there.
+[[noreturn]] void run_keeper(const ChildPlan& plan, bool own_namespace) {
+    if (!own_namespace && ::getppid() != plan.parent) ::_exit(127);
+    show_keeper_name(plan);
+    ::setpgid(0, 0);  // out of Kestrune's process group
     arrange_keeper_descriptors(plan);
     constexpr int report = 3, lifeline = 4;
 
     const pid_t keeper = ::getpid();
     const pid_t edge = ::_Fork();
     if (edge == 0) run_edge(plan, keeper);
-    if (edge < 0) report_and_exit(report, ChildFailure::StartEdge, errno);
+    if (edge < 0) report_and_exit(report, ChildReport::StartEdge, errno);
     ::setpgid(edge, edge);  // also here, so that the group exists before any kill
-    // The keeper holds no end of the edge's output, nor the error pipe.
+    // The keeper holds no end of the edge's output.
     ::close(STDOUT_FILENO);
+    const int edge_exit = static_cast<int>(::syscall(SYS_pidfd_open, edge, 0));
+    report_started(report, edge, edge_exit);
     ::close(report);
 
-    const int edge_exit = static_cast<int>(::syscall(SYS_pidfd_open, edge, 0));
     for (;;) {
         pollfd watched[2] = {{lifeline, POLLIN, 0}, {edge_exit, POLLIN, 0}};
         // Without a pidfd (kernels before 5.3) the edge's end is polled for.
@@ -173,12 +251,22 @@ void arrange_keeper_descriptors(const ChildPlan& plan) {
             ::_exit(0);
         }
     }
+    // The edge is asked to end, and gets a bounded time to say goodbye to its
+    // supernode. SIGTERM also ends an edge that is not yet reading its port.
+    if (plan.management_port >= 0) send_stop_request(static_cast<std::uint16_t>(plan.management_port));
+    ::kill(-edge, SIGTERM);
+    (void)edge_ends_within(edge, edge_exit, static_cast<int>(goodbye_wait.count()));
     ::kill(-edge, SIGKILL);
     ::kill(edge, SIGKILL);  // in case the group was never made
     while (::waitpid(edge, nullptr, 0) < 0 && errno == EINTR) {
     }
     ::_exit(0);
 }
+
+int run_keeper_in_namespace(void* plan) { run_keeper(*static_cast<const ChildPlan*>(plan), true); }
+
+// The keeper's stack when it starts in a PID namespace of its own.
+constexpr std::size_t keeper_stack_size = 256 * 1024;
 
 // The program's environment without N2N_KEY, plus N2N_KEY=key when the key is set.
 std::vector<std::string> edge_environment(const std::string& key) {
@@ -200,16 +288,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return out;
 }
 
-void reap(pid_t pid) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+int reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
 }
-
-}  // namespace
-
-// How long the end of the program's worker waits for a keeper that has been
-// told to end its edge.
-constexpr int keeper_end_wait_ms = 1000;
 
 // Whether the process behind this pidfd ended within the time.
 bool ends_within(int pidfd, int timeout_ms) {
@@ -220,25 +304,86 @@ bool ends_within(int pidfd, int timeout_ms) {
     return ready > 0;
 }
 
+// Whether the process behind this (open) descriptor has ended.
+bool ended(boost::asio::posix::stream_descriptor& pidfd) {
+    return ends_within(pidfd.native_handle(), 0);
+}
+
+}  // namespace
+
+// How long the end of the program's worker waits for a keeper that has been
+// killed, and for an edge that has been killed after its keeper.
+constexpr int forced_end_wait_ms = 1000;
+
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, pid_t keeper_pid, Fd lifeline_end)
-        : keeper(keeper_pid), lifeline(std::move(lifeline_end)), exit_watch(executor), output(executor) {}
-    // Only when the worker ends with the edge still held: the keeper is told to
-    // end the edge and gets a bounded time to do so, then is killed itself.
+        : keeper(keeper_pid), lifeline(std::move(lifeline_end)), exit_watch(executor), edge_watch(executor),
+          output(executor) {}
+    // Only when the worker ends with the edge still held: the keeper is told
+    // to end the edge and gets a bounded time to do so, then is killed
+    // itself; an edge that outlived its keeper is asked and ended here.
     ~Impl() {
-        if (reaped) return;
-        lifeline.reset();
-        if (exit_watch.is_open() && !ends_within(exit_watch.native_handle(), keeper_end_wait_ms)) {
-            ::kill(keeper, SIGKILL);
-            (void)ends_within(exit_watch.native_handle(), keeper_end_wait_ms);
+        if (gone()) return;
+        if (!keeper_reaped) {
+            lifeline.reset();
+            if (!exit_watch.is_open()) return;
+            if (!ends_within(exit_watch.native_handle(), static_cast<int>(edge_end_wait.count()))) {
+                ::kill(keeper, SIGKILL);
+                end_edge_group(SIGKILL);
+                (void)ends_within(exit_watch.native_handle(), forced_end_wait_ms);
+            }
+            int status = 0;
+            if (::waitpid(keeper, &status, WNOHANG) != keeper) return;
+            keeper_ended(status);
         }
-        ::waitpid(keeper, nullptr, WNOHANG);
+        if (edge_gone) return;
+        ask_edge_to_end();
+        if (!ends_within(edge_watch.native_handle(), static_cast<int>(goodbye_wait.count()))) {
+            end_edge_group(SIGKILL);
+            (void)ends_within(edge_watch.native_handle(), forced_end_wait_ms);
+        }
     }
+
+    bool gone() const { return keeper_reaped && edge_gone; }
+
+    // The keeper has been reaped: whether the edge went with it.
+    void keeper_ended(int status) {
+        keeper_reaped = true;
+        // By its own exit it has ended the edge; in a namespace of its own
+        // the kernel has, before its end was seen.
+        if (WIFEXITED(status) || own_namespace || !edge_watch.is_open()) {
+            if (!WIFEXITED(status) && !own_namespace) end_edge_group(SIGKILL);
+            edge_gone = true;
+        } else if (ended(edge_watch)) {
+            edge_ended();
+        }
+    }
+    void edge_ended() {
+        edge_gone = true;
+        // What the edge left behind in its group, with no keeper to end it.
+        if (edge_group > 0) ::kill(-edge_group, SIGKILL);
+    }
+    // The edge outlived its keeper: asked as the keeper would have.
+    void ask_edge_to_end() {
+        if (management_port) send_stop_request(*management_port);
+        end_edge_group(SIGTERM);
+    }
+    // Signals the edge's group while the edge (its leader, whose id the group
+    // carries) has not ended; nothing in a namespace of the keeper's own.
+    void end_edge_group(int signal) {
+        if (edge_group > 0 && edge_watch.is_open() && !ended(edge_watch)) ::kill(-edge_group, signal);
+    }
+
     pid_t keeper;
-    bool reaped = false;
     Fd lifeline;  // write end: closing it has the keeper end the edge
     boost::asio::posix::stream_descriptor exit_watch;  // the keeper's pidfd: readable once it has exited
+    boost::asio::posix::stream_descriptor edge_watch;  // the edge's pidfd, outside a namespace of its own
     EdgePipe output;
+    bool own_namespace = false;
+    pid_t edge_group = 0;  // the edge's pid and process group, outside a namespace of its own
+    std::optional<std::uint16_t> management_port;
+    bool keeper_reaped = false;
+    bool edge_gone = false;
 };
 
 std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::any_io_executor& executor,
@@ -248,7 +393,7 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     std::vector<std::string> env = edge_environment(command.key);
 
     Fd output_read, output_write, report_read, report_write, lifeline_read, lifeline_write;
-    if (!make_pipe(output_read, output_write) || !make_pipe(report_read, report_write) ||
+    if (!make_pipe(output_read, output_write) || !make_report_channel(report_read, report_write) ||
         !make_pipe(lifeline_read, lifeline_write))
         return LaunchError{"cannot create a pipe: " + system_reason(errno)};
 
@@ -257,15 +402,32 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     const unsigned int fd_limit =
         ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<unsigned int>(limit.rlim_cur)
                                                                           : 65536u;
-    const ChildPlan plan{pointers(args),      pointers(env),        ::getpid(), output_write.get(),
-                         report_write.get(), lifeline_read.get(), fd_limit};
+    char* const command_line = program_invocation_name;
+    const ChildPlan plan{pointers(args),
+                         pointers(env),
+                         ::getpid(),
+                         output_write.get(),
+                         report_write.get(),
+                         lifeline_read.get(),
+                         fd_limit,
+                         command.management_port ? int{*command.management_port} : -1,
+                         command_line,
+                         command_line ? std::strlen(command_line) : 0};
+    std::vector<char> keeper_stack(keeper_stack_size);
 
     // No signal handler of ours may run in the children; the keeper keeps them all blocked.
     sigset_t all, previous;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t keeper = ::fork();
-    if (keeper == 0) run_keeper(plan);
+    // A PID namespace of its own where the system allows it; a plain fork elsewhere.
+    bool own_namespace = true;
+    pid_t keeper = ::clone(run_keeper_in_namespace, keeper_stack.data() + keeper_stack.size(),
+                           CLONE_NEWPID | SIGCHLD, const_cast<ChildPlan*>(&plan));
+    if (keeper < 0) {
+        own_namespace = false;
+        keeper = ::fork();
+        if (keeper == 0) run_keeper(plan, false);
+    }
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (keeper < 0) return LaunchError{"cannot start a process: " + system_reason(fork_error)};
@@ -273,21 +435,53 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     output_write.reset();
     report_write.reset();
     lifeline_read.reset();
-    ChildFailure failure{};
-    ssize_t got;
-    while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+    // Until the channel's end: the edge's pid and pidfd from the keeper, or
+    // why the edge could not be started.
+    std::optional<ChildReport> failure;
+    bool broken = false;
+    pid_t edge = 0;
+    Fd edge_pidfd;
+    for (;;) {
+        ChildReport report{};
+        iovec data{&report, sizeof report};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(report_read.get(), &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        if (got < 0) {
+            broken = true;
+            break;
+        }
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+            edge_pidfd.reset(fd);
+        }
+        if (got != static_cast<ssize_t>(sizeof report)) {
+            broken = true;
+        } else if (report.kind == ChildReport::EdgeStarted) {
+            edge = report.value;
+        } else {
+            failure = report;
+        }
     }
-    if (got != 0) {
+    if (failure || broken || edge == 0) {
         // The edge never started (or the report itself failed); the keeper
         // ends at once, with the edge's child if there was one.
         lifeline_write.reset();
         reap(keeper);
-        if (got != static_cast<ssize_t>(sizeof failure)) return LaunchError{"the child process failed before exec"};
-        if (failure.step == ChildFailure::StartEdge)
-            return LaunchError{"cannot start a process: " + system_reason(failure.error)};
-        if (failure.step == ChildFailure::RedirectOutput)
-            return LaunchError{"cannot redirect the edge's output: " + system_reason(failure.error)};
-        return LaunchError{std::string(edge_program) + ": " + system_reason(failure.error)};
+        if (!failure) return LaunchError{"the child process failed before exec"};
+        if (failure->kind == ChildReport::StartEdge)
+            return LaunchError{"cannot start a process: " + system_reason(failure->value)};
+        if (failure->kind == ChildReport::RedirectOutput)
+            return LaunchError{"cannot redirect the edge's output: " + system_reason(failure->value)};
+        return LaunchError{std::string(edge_program) + ": " + system_reason(failure->value)};
     }
 
     // Called directly: glibc 2.36 declares pidfd_open without C linkage for C++.
@@ -300,10 +494,22 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     }
     // From here the Impl owns the keeper: on failure it has the edge ended.
     auto impl = std::make_unique<Impl>(executor, keeper, std::move(lifeline_write));
+    impl->own_namespace = own_namespace;
+    impl->management_port = command.management_port;
     boost::system::error_code ec;
     impl->exit_watch.assign(pidfd.get(), ec);
     if (!ec) {
         pidfd.release();
+        // In a namespace of its own the edge goes with the keeper: no need to watch it.
+        if (!own_namespace && edge_pidfd.get() >= 0) {
+            impl->edge_watch.assign(edge_pidfd.get(), ec);
+            if (!ec) {
+                edge_pidfd.release();
+                impl->edge_group = edge;
+            }
+        }
+    }
+    if (!ec) {
         impl->output.assign(output_read.get(), ec);
         if (!ec) output_read.release();
     }
@@ -320,11 +526,18 @@ EdgePipe EdgeProcess::take_output() { return std::move(impl_->output); }
 
 boost::asio::awaitable<boost::system::error_code> EdgeProcess::wait_exit() {
     boost::system::error_code ec;
-    co_await impl_->exit_watch.async_wait(boost::asio::posix::descriptor_base::wait_read,
-                                          boost::asio::redirect_error(boost::asio::use_awaitable, ec));
-    if (!ec && !impl_->reaped) {
-        reap(impl_->keeper);
-        impl_->reaped = true;
+    Impl& impl = *impl_;
+    if (!impl.keeper_reaped) {
+        co_await impl.exit_watch.async_wait(boost::asio::posix::descriptor_base::wait_read,
+                                            boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (!ec) impl.keeper_ended(reap(impl.keeper));
+        co_return ec;
+    }
+    // The keeper went first: the edge is watched here.
+    if (!impl.edge_gone) {
+        co_await impl.edge_watch.async_wait(boost::asio::posix::descriptor_base::wait_read,
+                                            boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (!ec) impl.edge_ended();
     }
     co_return ec;
 }
@@ -332,12 +545,22 @@ boost::asio::awaitable<boost::system::error_code> EdgeProcess::wait_exit() {
 void EdgeProcess::cancel_wait() {
     boost::system::error_code ignored;
     impl_->exit_watch.cancel(ignored);
+    impl_->edge_watch.cancel(ignored);
 }
 
-bool EdgeProcess::exited() const { return impl_->reaped; }
+bool EdgeProcess::exited() const { return impl_->gone(); }
 
-void EdgeProcess::terminate() { impl_->lifeline.reset(); }
+void EdgeProcess::ask_to_end() {
+    if (!impl_->keeper_reaped) {
+        impl_->lifeline.reset();  // the keeper asks the edge, then forces
+    } else if (!impl_->edge_gone) {
+        impl_->ask_edge_to_end();
+    }
+}
 
-void EdgeProcess::force_end() { ::kill(impl_->keeper, SIGKILL); }
+void EdgeProcess::force_end() {
+    if (!impl_->keeper_reaped) ::kill(impl_->keeper, SIGKILL);
+    impl_->end_edge_group(SIGKILL);
+}
 
 }  // namespace kestrune_gui::worker_thread

@@ -1,7 +1,10 @@
 // The edge as a child process on Windows: CreateProcessW of exactly .\edge,
 // started suspended inside a kill-on-close Job object (so it dies with
 // Kestrune, however Kestrune ends), standard output on an overlapped named
-// pipe, and only the pipe and the standard handles inherited.
+// pipe, and only the pipe and the standard handles inherited. Asked to end,
+// the edge gets the datagram "stop" on its management port (Windows has no
+// SIGTERM) and a bounded time to say goodbye to its supernode; then the job
+// is ended.
 #include "worker_thread/edge/process/edge_process.hpp"
 
 #include <boost/asio/redirect_error.hpp>
@@ -16,6 +19,7 @@
 
 #include "platform/windows_handle.hpp"
 #include "platform/windows_text.hpp"
+#include "worker_thread/edge/process/edge_goodbye.hpp"
 #include "worker_thread/windows_specifics/command_line.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -24,6 +28,8 @@ const std::string_view edge_program = ".\\edge";
 
 // The Windows edge never forks.
 std::vector<std::string> platform_edge_arguments() { return {}; }
+
+const std::chrono::milliseconds edge_end_wait = goodbye_wait;
 
 namespace {
 
@@ -140,9 +146,16 @@ private:
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, Handle job_handle)
         : job(std::move(job_handle)), process(executor), output(executor) {}
-    // Only when the worker ends with the edge still held: a bounded wait.
+    // Only when the worker ends with the edge still held: asked, and ended
+    // by force when it has not gone within the bound.
     ~Impl() {
         if (!exited && process.is_open()) {
+            if (management_port) {
+                send_stop_request(*management_port);
+                if (::WaitForSingleObject(process.native_handle(), static_cast<DWORD>(edge_end_wait.count())) ==
+                    WAIT_OBJECT_0)
+                    return;  // what it started goes with the job
+            }
             ::TerminateJobObject(job.get(), 1);
             ::WaitForSingleObject(process.native_handle(), 1000);
         }
@@ -150,6 +163,7 @@ struct EdgeProcess::Impl {
     Handle job;  // kill-on-close: the edge goes when this handle does, at the latest
     boost::asio::windows::object_handle process;
     EdgePipe output;
+    std::optional<std::uint16_t> management_port;
     bool exited = false;
 };
 
@@ -210,6 +224,7 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     // From here the Impl owns the job, and with it the edge: on failure,
     // closing the job ends it.
     auto impl = std::make_unique<Impl>(executor, std::move(job));
+    impl->management_port = command.management_port;
     boost::system::error_code ec;
     impl->process.assign(process.get(), ec);
     if (!ec) {
@@ -242,10 +257,18 @@ void EdgeProcess::cancel_wait() {
 
 bool EdgeProcess::exited() const { return impl_->exited; }
 
-// The job holds the edge and everything it started.
-void EdgeProcess::terminate() { ::TerminateJobObject(impl_->job.get(), 1); }
+// Without a management port there is no asking: the edge is ended at once.
+void EdgeProcess::ask_to_end() {
+    if (impl_->management_port) {
+        send_stop_request(*impl_->management_port);
+    } else {
+        force_end();
+    }
+}
 
+// The job holds the edge and everything it started.
 void EdgeProcess::force_end() {
+    ::TerminateJobObject(impl_->job.get(), 1);
     if (impl_->process.is_open()) ::TerminateProcess(impl_->process.native_handle(), 1);
 }
 
