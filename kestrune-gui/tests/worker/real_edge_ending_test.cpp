@@ -134,7 +134,9 @@ TEST(RealEdgeEnding, StopSaysGoodbyeAndTheNextStartGetsTheSameAddress) {
         w->start(real_settings);
         const auto address = edge_address(*w);
         ASSERT_TRUE(address) << net.supernode->stdout_text();
-        if (first) EXPECT_EQ(*address, *first);
+        if (first) {
+            EXPECT_EQ(*address, *first);
+        }
         first = address;
         ASSERT_TRUE(kt::eventually([&] { return kt::supernode_lists(net.ns, *address); }, 20s))
             << kt::supernode_edges(net.ns).value_or("no answer");
@@ -181,7 +183,9 @@ TEST(RealEdgeEnding, KeeperDyingAloneEndsTheEdgeFirst) {
         EXPECT_TRUE(left.empty()) << "N2NStopped while the edge still ran";
         const auto ended_ms = ms_since(killed);
         const bool off_list = kt::eventually([&] { return !kt::supernode_lists(net.ns, *address); }, 5s);
-        if (!own_namespace) EXPECT_TRUE(off_list) << "no goodbye";
+        if (!own_namespace) {
+            EXPECT_TRUE(off_list) << "no goodbye";
+        }
         std::cout << (own_namespace ? "namespace" : "plain") << " keeper killed: edge gone " << ended_ms
                   << " ms after, " << (off_list ? "off the supernode's list" : "still listed") << "\n";
 
@@ -238,7 +242,9 @@ TEST(RealEdgeEnding, KilledProgramLeavesNoEdge) {
                 return now && now->find("\"ip4addr\":\"10.") == std::string::npos;
             },
             keeper_too ? 2s : 10s);
-        if (!keeper_too) EXPECT_TRUE(off_list) << "no goodbye";
+        if (!keeper_too) {
+            EXPECT_TRUE(off_list) << "no goodbye";
+        }
         std::cout << (keeper_too ? "program and keeper" : "program") << " killed: edge gone " << ended_ms
                   << " ms after, " << (off_list ? "off the supernode's list" : "still listed") << "\n";
     }
