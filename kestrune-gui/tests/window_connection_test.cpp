@@ -83,7 +83,7 @@ TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
                    {{"10.205.226.120/24", "alice", false, now - 200}, {"10.205.226.121/24", "bob", true, now - 7300}},
                    42, 17),
          {"Supernode: connected", "Address: 10.205.226.187/24", "Packets: 42 sent, 17 received", "Peers: 2",
-          "10.205.226.120/24 alice via supernode 3 min ago", "10.205.226.121/24 bob direct 2 h ago"}},
+          "10.205.226.120/24 alice", "via supernode 3 min ago", "10.205.226.121/24 bob", "direct 2 h ago"}},
         {"supernode not heard, address not yet printed", make_view(true, false),
          {"Supernode: not reached", "Packets: 0 sent, 0 received", "Peers: 0"}},
         // What the port said before it fell silent is not shown as current.
@@ -98,7 +98,7 @@ TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
              return view;
          }(),
          {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)",
-          "10.0.0.9/24 carol direct 3 min ago"}},
+          "10.0.0.9/24 carol", "direct 3 min ago"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@ add_executable(kestrune_window_tests
   window_panels_test.cpp
   window_connection_test.cpp
   window_copy_output_test.cpp
+  window_problem_test.cpp
   window_fonts_test.cpp
   window_frame_pacer_test.cpp
   window_frame_rate_test.cpp

@@ -2,13 +2,18 @@
 
 namespace kestrune_gui {
 
-std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view) {
+std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view,
+                                          const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if (view.answering)
-        lines.emplace_back(view.supernode_connected ? "Supernode: connected" : "Supernode: not reached");
-    else
+    if (problem && problem->supernode_not_reached())
+        lines.emplace_back("Supernode: not reached");
+    else if (!view.answering)
         lines.emplace_back("Edge: not answering");
+    else if (!view.supernode_connected)
+        lines.emplace_back("Supernode: not reached");
+    else
+        lines.emplace_back(problem ? "VPN: not working" : "Supernode: connected");
     if (!view.address.empty()) lines.push_back("Address: " + view.address);
     if (view.answering) {
         lines.push_back("Packets: " + std::to_string(view.packets_sent) + " sent, " +

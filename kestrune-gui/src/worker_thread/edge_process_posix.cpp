@@ -300,7 +300,8 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
             return LaunchError{"cannot start a process: " + system_reason(failure.error)};
         if (failure.step == ChildFailure::RedirectOutput)
             return LaunchError{"cannot redirect the edge's output: " + system_reason(failure.error)};
-        return LaunchError{std::string(edge_program) + ": " + system_reason(failure.error)};
+        return LaunchError{std::string(edge_program) + ": " + system_reason(failure.error), failure.error,
+                           system_reason(failure.error)};
     }
 
     // Called directly: glibc 2.36 declares pidfd_open without C linkage for C++.

@@ -8,6 +8,10 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/edge_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_reply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_failure_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/problem_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/problem_watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/launch_problem_${KESTRUNE_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_process_${KESTRUNE_PLATFORM}.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_specifics/configure_command.cpp

@@ -11,6 +11,7 @@
 #include "worker_thread/edge_viewer.hpp"
 #include "worker_thread/edge_process.hpp"
 #include "worker_thread/exit_wait.hpp"
+#include "worker_thread/problem_watch.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -38,6 +39,8 @@ private:
     std::optional<ExitWaitHandle> edge_task_;
     // What that edge shows the window; ended with it.
     std::shared_ptr<EdgeViewer> viewer_;
+    // Why that edge's VPN does not work, if it does not.
+    std::shared_ptr<ProblemWatch> watch_;
 };
 
 }  // namespace kestrune_gui::worker_thread
