@@ -136,6 +136,11 @@ TEST(WindowProblem, TheEdgeViewNeverCallsABrokenVpnConnected) {
         {"silent while it waits for a supernode", view_of(false, false), &not_answering, "Supernode: not reached"},
         {"silent with another problem", view_of(false, false), &no_right, "Edge: not answering"},
         {"silent with none", view_of(false, false), nullptr, "Edge: not answering"},
+        {"silent while its first request waits", [] {
+             auto v = view_of(false, false);
+             v.awaiting_supernode = true;
+             return v;
+         }(), nullptr, "Supernode: not reached"},
         {"answering, supernode not heard", view_of(true, false), &no_right, "Supernode: not reached"},
     };
     for (const auto& c : cases) EXPECT_EQ(kg::connection_lines(c.view, c.problem).front(), c.first_line) << c.what;

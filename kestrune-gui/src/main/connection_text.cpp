@@ -6,7 +6,7 @@ std::vector<std::string> connection_lines(const worker_thread::ConnectionView& v
                                           const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if (problem && problem->supernode_not_reached())
+    if ((problem && problem->supernode_not_reached()) || (!view.answering && view.awaiting_supernode))
         lines.emplace_back("Supernode: not reached");
     else if (!view.answering)
         lines.emplace_back("Edge: not answering");

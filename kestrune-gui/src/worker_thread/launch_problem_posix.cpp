@@ -22,8 +22,8 @@ std::string shell_word(const std::string& path) {
 
 EdgeLocation edge_location() {
     std::error_code ec;
-    std::string folder = std::filesystem::current_path(ec).string();
-    if (ec || folder.empty()) folder = ".";
+    const auto cwd = std::filesystem::current_path(ec);
+    const std::string folder = ec || cwd.empty() ? std::string(".") : cwd.string();
     const std::string program = folder == "/" ? "/edge" : folder + "/edge";
     return {folder, program, "edge", shell_word(program)};
 }

@@ -23,8 +23,7 @@ std::string without_full_stop(std::string text) {
 EdgeLocation edge_location() {
     std::error_code ec;
     const auto path = std::filesystem::current_path(ec);
-    std::string folder = ec ? std::string(".") : platform::to_utf8(path.wstring());
-    if (folder.empty()) folder = ".";
+    const std::string folder = ec || path.empty() ? std::string(".") : platform::to_utf8(path.wstring());
     const std::string program = folder.ends_with('\\') ? folder + "edge.exe" : folder + "\\edge.exe";
     return {folder, program, "edge.exe", "\"" + program + "\""};
 }
