@@ -159,9 +159,9 @@ TEST_P(RealEdgeProblem, TheWindowSaysWhyAndTheLogHasItOnce) {
         EXPECT_TRUE(holds_all(stopped, c.shown)) << stopped;
     }
     const auto log = k.log();
-    EXPECT_EQ(kt::count(log, "[kestrune_gui::worker_thread] n2n problem: " + c.logged), 1u) << log;
+    EXPECT_EQ(kt::count(log, "[INFO] n2n problem: " + c.logged), 1u) << log;
     EXPECT_EQ(kt::count(log, "n2n problem: "), 1u) << log;
-    EXPECT_EQ(kt::count(log, "[INFO] [kestrune_gui::worker_thread] launched n2n: " + (k.dir.path() / "edge").string()),
+    EXPECT_EQ(kt::count(log, "[INFO] launched n2n: " + (k.dir.path() / "edge").string()),
               1u)
         << log;
     ASSERT_TRUE(k.x.send_close(k.window));

@@ -228,11 +228,9 @@ TEST_F(EdgeSupervisor, EdgeEndingByItselfThenANewStart) {
     EXPECT_EQ(out.find("n2n already running"), std::string::npos);
     // The story for support, in the file's records: each launch, its end and the problem.
     const auto file = kt::LogCapture::file().substr(mark.file);
-    EXPECT_EQ(count(file, "[INFO] [kestrune_gui::worker_thread] launched n2n: " + (dir.path() / "edge").string() + "\n"),
-              2u)
-        << file;
-    EXPECT_EQ(count(file, "[INFO] [kestrune_gui::worker_thread] n2n ended by itself after "), 2u) << file;
-    EXPECT_EQ(count(file, "[INFO] [kestrune_gui::worker_thread] n2n problem: The edge ended by itself.\n"), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] launched n2n: " + (dir.path() / "edge").string() + "\n"), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n ended by itself after "), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n problem: The edge ended by itself.\n"), 2u) << file;
 }
 
 // A stopped edge is not one that ended by itself: no problem, and the log says it was stopped.
@@ -245,7 +243,7 @@ TEST_F(EdgeSupervisor, StoppedEdgeRaisesNoProblem) {
     const auto reports = w.until_stopped();
     EXPECT_EQ(summary(reports), "N2NStarted OutputLine(hello) N2NStopped ");
     const auto file = kt::LogCapture::file().substr(mark.file);
-    EXPECT_EQ(count(file, "] n2n was stopped after "), 1u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n was stopped after "), 1u) << file;
     EXPECT_EQ(count(file, "ended by itself"), 0u) << file;
 }
 
@@ -269,7 +267,7 @@ TEST_F(EdgeSupervisor, FailureLinesRaiseTheirProblemBeforeN2NStopped) {
     ASSERT_GE(reports.size(), 2u);
     EXPECT_TRUE(is_stopped(reports.back()));
     const auto file = kt::LogCapture::file().substr(mark.file);
-    EXPECT_EQ(count(file, "] n2n problem: " + busy + "\n"), 1u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n problem: " + busy + "\n"), 1u) << file;
     EXPECT_EQ(count(file, "n2n problem: "), 1u) << file;
 }
 
@@ -559,7 +557,11 @@ TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
         ASSERT_TRUE(kid);
         if (c.stop) w.stop();
         // Within the kill and the bounded drain of the pipe, not the 60 s the child sleeps.
-        const auto stopped = w.next(3s);
+        auto stopped = w.next(3s);
+        if (!c.stop && stopped && !is_stopped(stopped)) {
+            EXPECT_EQ(describe(*stopped), "N2NProblem(The edge ended by itself.)");
+            stopped = w.next(3s);
+        }
         EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
         if (c.left_behind_survives) {
             EXPECT_TRUE(kt::process_running(*kid));
