@@ -10,6 +10,8 @@ extern const std::string_view supernode;
 extern const std::string_view channel;
 extern const std::string_view key;
 extern const std::string_view update_url;
+// The edge's TAP device name; empty: the system picks one.
+extern const std::string_view device;
 // Whether the worker views a running edge through its management port; a
 // test program may turn it off, to measure what the view costs.
 extern const bool view_edge;

@@ -32,7 +32,7 @@ if(NOT WIN32)
   set(KESTRUNE_N2N_DIR "${PROJECT_SOURCE_DIR}/build/n2n/linux" CACHE PATH "Where the real n2n edge and supernode are")
   # The edge may confirm its registration only at its next one (20 s), and OCR is slow on a busy machine.
   kestrune_add_app_tests(kestrune_real_edge_tests
-    SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp
+    SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp app/real_edge_problem_test.cpp
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()

@@ -7,6 +7,7 @@ add_executable(kestrune_supervisor_tests
   unit/supervisor_command_line_test.cpp
   unit/management_reply_test.cpp
   worker/edge_viewer_test.cpp
+  unit/edge_problem_test.cpp
   fixtures/edge/management_responder.cpp
 )
 target_link_libraries(kestrune_supervisor_tests PRIVATE kestrune_core kestrune_build_config GTest::gtest_main
@@ -49,7 +50,7 @@ gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEO
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)
   kestrune_add_app_tests(kestrune_edge_app_tests
-    SOURCES app/real_window_edge_test.cpp app/real_window_copy_test.cpp fixtures/edge/fake_edge_setup.cpp
+    SOURCES app/real_window_edge_test.cpp app/real_window_copy_test.cpp app/real_window_problem_test.cpp fixtures/edge/fake_edge_setup.cpp
             fixtures/edge/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)

@@ -10,6 +10,7 @@ add_executable(kestrune_window_tests
   window/window_panels_test.cpp
   window/window_edge_view_test.cpp
   window/window_copy_output_test.cpp
+  window/window_problem_test.cpp
   window/window_fonts_test.cpp
   window/window_frame_pacer_test.cpp
   window/window_frame_rate_test.cpp

@@ -109,6 +109,18 @@ if(WIN32)
               ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR})
     set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600
       RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+    # Why the VPN does not work, read back from the real window: the real
+    # edge.exe without a TAP adapter (no network class key; the key but no
+    # adapter), and the stand-in for an edge without administrator rights.
+    if(TARGET kestrune_fake_edge)
+      add_test(NAME WindowsRealEdge.ProblemsShowInTheWindow
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_problem_test.sh
+                ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
+                ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR} $<TARGET_FILE:kestrune_fake_edge>)
+      set_tests_properties(WindowsRealEdge.ProblemsShowInTheWindow PROPERTIES LABELS "windows;app" TIMEOUT 600
+        RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+    endif()
   else()
     message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
   endif()

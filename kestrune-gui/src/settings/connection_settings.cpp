@@ -11,7 +11,7 @@ ConnectionSettings built_in_settings() {
         .channel = std::string(build_config::channel),
         .key = std::string(build_config::key),
         .direct_to_supernode = false,
-        .device = "",
+        .device = std::string(build_config::device),
     };
 }
 

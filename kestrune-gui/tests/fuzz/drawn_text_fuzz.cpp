@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wt::EdgeView view;
     view.answering = true;
     view.address = second;
-    for (const auto& line : kg::connection_lines(view)) check(kestrune_fuzz::drawable(line), "the view's lines are drawable");
+    for (const auto& line : kg::edge_view_lines(view)) check(kestrune_fuzz::drawable(line), "the view's lines are drawable");
 
     // The output pane draws a line as it is where it may, else made fit.
     const auto line = kestrune_gui::shown_as_is(second) ? second : kestrune_gui::shown_text(second);

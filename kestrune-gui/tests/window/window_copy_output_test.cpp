@@ -82,7 +82,7 @@ TEST(CopyOutput, ClickHandsThePaneLinesToTheClipboardOldestFirstLfBetween) {
 
         h.click(g.gui, centre_of(h, "Copy output"));
         EXPECT_EQ(h.clipboard_text(), c.expected) << c.name;
-        EXPECT_EQ(kg::output_text(g.gui.output_lines), c.expected) << c.name;
+        EXPECT_EQ(kg::output_text({}, g.gui.output_lines), c.expected) << c.name;
         // Once per click, nothing for the worker, the status as it was.
         h.frame(g.gui);
         EXPECT_EQ(h.clipboard_text(), std::nullopt) << c.name;
@@ -97,7 +97,7 @@ TEST(CopyOutput, NoLinesNoButton) {
     for (int i = 0; i < 3; ++i) h.frame(g.gui);
     EXPECT_EQ(h.items().find("Copy output"), nullptr);
     EXPECT_EQ(h.text_strings("config"), (Strings{"Status: Stopped", "Start"}));
-    EXPECT_EQ(kg::output_text({}), "");
+    EXPECT_EQ(kg::output_text({}, {}), "");
 
     // The first line brings it, in the same frame.
     g.report(wt::ToMain::OutputLine{"first"});

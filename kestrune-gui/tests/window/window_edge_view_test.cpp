@@ -83,7 +83,7 @@ TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
                    {{"10.205.226.120/24", "alice", false, now - 200}, {"10.205.226.121/24", "bob", true, now - 7300}},
                    42, 17),
          {"Supernode: connected", "Address: 10.205.226.187/24", "Packets: 42 sent, 17 received", "Peers: 2",
-          "10.205.226.120/24 alice via supernode 3 min ago", "10.205.226.121/24 bob direct 2 h ago"}},
+          "10.205.226.120/24 alice", "via supernode 3 min ago", "10.205.226.121/24 bob", "direct 2 h ago"}},
         {"supernode not heard, address not yet printed", make_view(true, false),
          {"Supernode: not reached", "Packets: 0 sent, 0 received", "Peers: 0"}},
         // What the port said before it fell silent is not shown as current.
@@ -98,11 +98,11 @@ TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
              return view;
          }(),
          {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)",
-          "10.0.0.9/24 carol direct 3 min ago"}},
+          "10.0.0.9/24 carol", "direct 3 min ago"}},
         {"control characters in what came from outside",
          make_view(true, true, "10.0.0.1/24\n", {{"10.0.0.2/24\t", "\x1b[2Jdave\b", true, now - 200}}),
          {"Supernode: connected", "Address: 10.0.0.1/24\xEF\xBF\xBD", "Packets: 0 sent, 0 received", "Peers: 1",
-          "10.0.0.2/24\xEF\xBF\xBD \xEF\xBF\xBD[2Jdave\xEF\xBF\xBD direct 3 min ago"}},
+          "10.0.0.2/24\xEF\xBF\xBD \xEF\xBF\xBD[2Jdave\xEF\xBF\xBD", "direct 3 min ago"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -175,6 +175,37 @@ TEST(EdgeViewer, ShowsNotAnsweringWithoutAPort) {
     EXPECT_FALSE(second) << "a second view for a port that still does not answer";
 }
 
+// The real edge's lines while it waits for its supernode's answer (edge.c:1221,
+// then edge.c:1232 or its address, edge.c:1254): the view says so, at once.
+TEST(EdgeViewer, KnowsWhenTheEdgeAwaitsItsSupernode) {
+    boost::asio::io_context io;
+    const auto nobody = wt::free_loopback_udp_port(io.get_executor());
+    ASSERT_TRUE(nobody);
+    ViewerRun run(*nobody);
+    const auto first = run.next_view();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->awaiting_supernode);
+    const std::string ask = "17/Dec/2026 17:40:01 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] "
+                            "asking for IP address";
+    run.line(ask);
+    const auto asked = run.next_view();
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->awaiting_supernode);
+    run.line(ask);  // asked again: no change, no view
+    run.line("17/Dec/2026 17:40:04 [edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address asignment");
+    const auto answered = run.next_view();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(answered->awaiting_supernode);
+    run.line(ask);
+    ASSERT_TRUE(run.next_view());
+    run.line("17/Dec/2026 17:40:07 [edge.c:1254] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
+             "MAC: 82:E8:C3:43:FD:04");
+    const auto addressed = run.next_view();
+    ASSERT_TRUE(addressed);
+    EXPECT_FALSE(addressed->awaiting_supernode);
+    EXPECT_EQ(addressed->address, "10.205.226.187/24");
+}
+
 TEST(EdgeViewer, SendsNothingAfterItsEndNotEvenAnAnswerOnItsWay) {
     kt::ResponderScript script;
     script.set("last-super 1\npeer pSp 10.205.226.120/24 alice\n");

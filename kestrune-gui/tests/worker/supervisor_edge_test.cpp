@@ -37,7 +37,8 @@ namespace ch = kestrune_gui::channel;
 namespace lg = kestrune_gui::log;
 namespace kt = kestrune_test;
 using Settings = kestrune_gui::settings::ConnectionSettings;
-using kt::count, kt::demo_settings, kt::describe, kt::eventually, kt::is_started, kt::is_stopped, kt::summary, kt::texts,
+using kt::count, kt::demo_settings, kt::describe, kt::eventually, kt::is_started, kt::is_stopped, kt::problems,
+    kt::summary, kt::texts,
     kt::Worker;
 using namespace std::chrono_literals;
 
@@ -215,16 +216,60 @@ TEST_F(EdgeSupervisor, EdgeEndingByItselfThenANewStart) {
     dir.script("out bye\\n\nexit 3\n");
     Worker w;
     w.start();
-    EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(bye) N2NStopped ");
+    const std::string run = "N2NStarted OutputLine(bye) N2NProblem(The edge ended by itself.) N2NStopped ";
+    EXPECT_EQ(summary(w.until_stopped()), run);
     // At once, as a window may: the old edge is gone and a new one starts.
     w.start();
-    EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(bye) N2NStopped ");
+    EXPECT_EQ(summary(w.until_stopped()), run);
     EXPECT_EQ(dir.records().size(), 2u);
     EXPECT_TRUE(kt::own_children().empty());
     w.join();
     const auto out = mark.new_out();
     EXPECT_EQ(count(out, "no more lines from n2n\n"), 2u);
     EXPECT_EQ(out.find("n2n already running"), std::string::npos);
+    // The story for support, in the file's records: each launch, its end and the problem.
+    const auto file = kt::LogCapture::file().substr(mark.file);
+    EXPECT_EQ(count(file, "[INFO] launched n2n: " + (dir.path() / "edge").string() + "\n"), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n ended by itself after "), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] n2n problem: The edge ended by itself.\n"), 2u) << file;
+}
+
+// A stopped edge is not one that ended by itself: no problem, and the log says it was stopped.
+TEST_F(EdgeSupervisor, StoppedEdgeRaisesNoProblem) {
+    dir.script("out hello\\n\ntouch up\nhang\n");
+    Worker w;
+    w.start();
+    ASSERT_TRUE(eventually([&] { return dir.exists("up"); }));
+    w.stop();
+    const auto reports = w.until_stopped();
+    EXPECT_EQ(summary(reports), "N2NStarted OutputLine(hello) N2NStopped ");
+    const auto file = kt::LogCapture::file().substr(mark.file);
+    EXPECT_EQ(count(file, "[INFO] n2n was stopped after "), 1u) << file;
+    EXPECT_EQ(count(file, "ended by itself"), 0u) << file;
+}
+
+// The real edge's failure lines, from a fake edge that prints them as the real
+// one does: each problem follows its line, before N2NStopped, once, and is
+// logged once; a harmless line raises nothing.
+TEST_F(EdgeSupervisor, FailureLinesRaiseTheirProblemBeforeN2NStopped) {
+    const std::string tap = "17/Dec/2026 17:40:01 [tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
+                            "Device or resource busy[-1]";
+    const std::string root = "17/Dec/2026 17:40:01 [edge.c:1127] ERROR: unable to become root [1/Operation not permitted]";
+    dir.script("out " + root + "\\n\nlines 600 flood\nout " + tap + "\\n\nout " + tap + "\\n\nlines 600 after\nexit 1\n");
+    Worker w;
+    w.start();
+    // Unread until every line has been sent: the flood overwrites lines, never the problem.
+    ASSERT_TRUE(eventually([&] { return mark.new_out().find("no more lines from n2n\n") != std::string::npos; }));
+    const auto reports = w.until_stopped();
+    EXPECT_GT(w.lost, 0u);
+    const std::string busy = "The edge's network device is already in use, by another edge or VPN. End that one, then "
+                             "press Start.";
+    EXPECT_EQ(problems(reports), std::vector<std::string>{busy}) << summary(reports);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(is_stopped(reports.back()));
+    const auto file = kt::LogCapture::file().substr(mark.file);
+    EXPECT_EQ(count(file, "[INFO] n2n problem: " + busy + "\n"), 1u) << file;
+    EXPECT_EQ(count(file, "n2n problem: "), 1u) << file;
 }
 
 struct OutputCase {
@@ -251,7 +296,8 @@ TEST_F(EdgeSupervisor, SplitsTheOutputIntoLines) {
         EXPECT_TRUE(is_started(reports.front())) << c.script;
         EXPECT_TRUE(is_stopped(reports.back())) << c.script;
         const auto lines = texts(reports);
-        EXPECT_EQ(reports.size(), lines.size() + 2);
+        EXPECT_EQ(reports.size(), lines.size() + 3);
+        EXPECT_EQ(problems(reports), std::vector<std::string>{"The edge ended by itself."}) << c.script;
         EXPECT_TRUE(lines == c.lines) << c.script << ": " << summary(reports);
     }
 }
@@ -260,27 +306,46 @@ struct LaunchFailure {
     const char* what;
     void (*make)(const std::filesystem::path& edge);
     std::string reason;
+    // The problem the window shows, with FOLDER and EDGE for the working
+    // directory and the edge's full path.
+    std::string problem;
 };
+
+std::string with_place(std::string text, const std::filesystem::path& folder) {
+    const auto put = [&](const std::string& name, const std::string& value) {
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+            text.replace(at, name.size(), value);
+    };
+    put("EDGE", (folder / "edge").string());
+    put("FOLDER", folder.string());
+    return text;
+}
 
 TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
     namespace fs = std::filesystem;
+    const std::string no_program = "No edge program: Kestrune looked for edge in FOLDER (No such file or directory). "
+                                   "Put n2n's edge there, then press Start.";
+    const std::string not_executable = "Kestrune may not run EDGE (Permission denied). Make it executable: chmod +x "
+                                       "EDGE, then press Start.";
     const std::vector<LaunchFailure> causes = {
-        {"no edge", [](const fs::path&) {}, "No such file or directory"},
+        {"no edge", [](const fs::path&) {}, "No such file or directory", no_program},
         {"not executable",
          [](const fs::path& edge) {
              std::ofstream(edge) << "#!/bin/sh\n";
              fs::permissions(edge, fs::perms::owner_read | fs::perms::owner_write);
          },
-         "Permission denied"},
-        {"a directory", [](const fs::path& edge) { fs::create_directory(edge); }, "Permission denied"},
+         "Permission denied", not_executable},
+        {"a directory", [](const fs::path& edge) { fs::create_directory(edge); }, "Permission denied", not_executable},
         {"not a program",
          [](const fs::path& edge) {
              std::ofstream(edge) << "garbage\n";
              fs::permissions(edge, fs::perms::owner_all);
          },
-         "Exec format error"},
+         "Exec format error",
+         "EDGE is not a program for this system (Exec format error). Put n2n's edge built for this computer there, "
+         "then press Start."},
         {"dangling link", [](const fs::path& edge) { fs::create_symlink("nowhere", edge); },
-         "No such file or directory"},
+         "No such file or directory", no_program},
     };
     Worker w;
     for (const auto& cause : causes) {
@@ -288,8 +353,9 @@ TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
         cause.make(dir.path() / "edge");
         w.start();
         const auto reports = w.until_stopped();
-        EXPECT_EQ(summary(reports), "OutputLine(n2n could not be started: ./edge: " + cause.reason + ") N2NStopped ")
-            << cause.what;
+        const auto problem = with_place(cause.problem, fs::current_path());
+        EXPECT_EQ(summary(reports), "N2NProblem(" + problem + ") N2NStopped ") << cause.what;
+        EXPECT_TRUE(has_record(mark.new_out(), "INFO", "n2n problem: " + problem)) << cause.what << mark.new_out();
         EXPECT_TRUE(has_record(mark.new_err(), "ERROR", "starting n2n failed: ./edge: " + cause.reason))
             << cause.what << "\n"
             << mark.new_err();
@@ -321,7 +387,7 @@ TEST_F(EdgeSupervisor, SettingsWithANulAreAFailedLaunch) {
         Settings settings = demo_settings();
         c.spoil(settings, nul);
         w.start(settings);
-        EXPECT_EQ(summary(w.until_stopped()), "OutputLine(n2n could not be started: " + c.reason + ") N2NStopped ");
+        EXPECT_EQ(summary(w.until_stopped()), "N2NProblem(The edge could not be started: " + c.reason + ".) N2NStopped ");
         EXPECT_TRUE(dir.records().empty()) << c.reason;
     }
     EXPECT_TRUE(kt::own_children().empty());
@@ -493,7 +559,11 @@ TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
         ASSERT_TRUE(kid);
         if (c.stop) w.stop();
         // Within the kill and the bounded drain of the pipe, not the 60 s the child sleeps.
-        const auto stopped = w.next(3s);
+        auto stopped = w.next(3s);
+        if (!c.stop && stopped && !is_stopped(stopped)) {
+            EXPECT_EQ(describe(*stopped), "N2NProblem(The edge ended by itself.)");
+            stopped = w.next(3s);
+        }
         EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
         // As root the keeper's PID namespace ends it all the same.
         if (c.left_behind_survives && ::getuid() != 0) {

@@ -16,7 +16,7 @@
 
 namespace wt = kestrune_gui::worker_thread;
 namespace kt = kestrune_test;
-using kt::demo_settings, kt::describe, kt::is_started, kt::is_stopped, kt::summary, kt::texts, kt::Worker;
+using kt::demo_settings, kt::describe, kt::is_started, kt::is_stopped, kt::problems, kt::summary, kt::texts, kt::Worker;
 using Settings = kestrune_gui::settings::ConnectionSettings;
 using namespace std::chrono_literals;
 
@@ -93,8 +93,8 @@ TEST_F(WindowsEdgeSupervisor, SplitsCrLfOutputAndStartsAgainAfterAnExit) {
     Worker w;
     for (int round = 0; round < 2; ++round) {
         w.start();
-        EXPECT_EQ(summary(w.until_stopped()),
-                  "N2NStarted OutputLine(a) OutputLine(b) OutputLine() OutputLine(c) N2NStopped ");
+        EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(a) OutputLine(b) OutputLine() OutputLine(c) "
+                                              "N2NProblem(The edge ended by itself.) N2NStopped ");
     }
 }
 
@@ -104,10 +104,16 @@ TEST_F(WindowsEdgeSupervisor, FailedLaunchTellsTheWindowWhy) {
     w.start();
     const auto reports = w.until_stopped();
     ASSERT_EQ(reports.size(), 2u) << summary(reports);
-    const auto line = texts(reports);
-    ASSERT_EQ(line.size(), 1u);
-    EXPECT_TRUE(line[0].starts_with("n2n could not be started: .\\edge: ")) << line[0];
-    EXPECT_GT(line[0].size(), std::string("n2n could not be started: .\\edge: ").size());
+    const auto problem = problems(reports);
+    ASSERT_EQ(problem.size(), 1u);
+    // It names the program looked for, the folder looked in, and the system's reason.
+    const std::string folder = std::filesystem::current_path().string();
+    const std::string looked = "No edge program: Kestrune looked for edge.exe in " + folder + " (";
+    EXPECT_TRUE(problem[0].starts_with(looked)) << problem[0];
+    EXPECT_TRUE(problem[0].ends_with("). Put n2n's edge.exe there, then press Start.")) << problem[0];
+    // The system's reason stands in the brackets ("File not found" under Wine).
+    EXPECT_GT(problem[0].size(), looked.size() + std::string("). Put n2n's edge.exe there, then press Start.").size())
+        << problem[0];
     EXPECT_TRUE(is_stopped(reports.back()));
     dir.install_edge();
     w.start();
@@ -122,13 +128,14 @@ TEST_F(WindowsEdgeSupervisor, FailedLaunchOfANonProgramNamesIt) {
     std::ofstream(dir.path() / "edge.exe") << "not a program\n";
     Worker w;
     w.start();
-    const auto line = texts(w.until_stopped());
-    ASSERT_EQ(line.size(), 1u);
-    const std::string prefix = "n2n could not be started: .\\edge: ";
-    EXPECT_TRUE(line[0].starts_with(prefix)) << line[0];
-    EXPECT_EQ(line[0].find('%'), std::string::npos) << line[0];
-    EXPECT_NE(line[0].find(".\\edge", prefix.size()), std::string::npos) << line[0];
-    RecordProperty("launch_failure", line[0]);
+    const auto problem = problems(w.until_stopped());
+    ASSERT_EQ(problem.size(), 1u);
+    const std::string program = (std::filesystem::current_path() / "edge.exe").string();
+    EXPECT_TRUE(problem[0].starts_with(program + " is not a program for this system (")) << problem[0];
+    EXPECT_TRUE(problem[0].ends_with("). Put n2n's edge.exe built for 64-bit Windows there, then press Start."))
+        << problem[0];
+    EXPECT_EQ(problem[0].find('%'), std::string::npos) << problem[0];
+    RecordProperty("launch_failure", problem[0]);
 }
 
 TEST_F(WindowsEdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {

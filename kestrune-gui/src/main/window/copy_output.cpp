@@ -4,19 +4,29 @@
 
 namespace kestrune_gui {
 
-std::string output_text(const std::deque<std::string>& lines) {
+namespace {
+
+void append_line(std::string& text, std::string_view line) {
+    for (const char c : line) {
+        if (c == '\0')
+            text += replacement_character;
+        else
+            text += c;
+    }
+}
+
+}  // namespace
+
+std::string output_text(std::string_view problem, const std::deque<std::string>& lines) {
     std::string text;
-    std::size_t size = 0;
+    std::size_t size = problem.size() + 1;
     for (const auto& line : lines) size += line.size() + 1;
     text.reserve(size);
+    append_line(text, problem);
+    bool first = problem.empty();
     for (const auto& line : lines) {
-        if (&line != &lines.front()) text += '\n';
-        for (const char c : line) {
-            if (c == '\0')
-                text += replacement_character;
-            else
-                text += c;
-        }
+        if (!std::exchange(first, false)) text += '\n';
+        append_line(text, line);
     }
     return text;
 }

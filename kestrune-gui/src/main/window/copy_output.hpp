@@ -1,6 +1,8 @@
 #pragma once
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace kestrune_gui {
 
@@ -8,8 +10,9 @@ namespace kestrune_gui {
 inline constexpr double copied_notice_seconds = 1.5;
 
 // The output pane's lines as one text for the clipboard: oldest first, an LF
-// between two lines. A NUL byte, which would end the clipboard's text there,
-// becomes U+FFFD, as the pane shows it.
-std::string output_text(const std::deque<std::string>& lines);
+// between two lines, after the problem shown as the first line when there is
+// one. A NUL byte, which would end the clipboard's text there, becomes U+FFFD,
+// as the pane shows it.
+std::string output_text(std::string_view problem, const std::deque<std::string>& lines);
 
 }  // namespace kestrune_gui

@@ -62,6 +62,27 @@ float draw_bottom_panel(const KestruneGui& gui, Frame& frame) {
     return height;
 }
 
+// A warning sign drawn in the text's line height (no font needed), then the
+// problem's text wrapped to the panel's width beside it.
+void draw_problem(std::string_view text, Frame& frame) {
+    const float size = ImGui::GetTextLineHeight();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 amber = IM_COL32(240, 180, 40, 255);
+    const ImU32 ink = IM_COL32(30, 30, 30, 255);
+    draw->AddTriangleFilled(ImVec2(at.x + size * 0.5f, at.y + 1.0f), ImVec2(at.x + size, at.y + size - 1.0f),
+                            ImVec2(at.x, at.y + size - 1.0f), amber);
+    const float mid = at.x + size * 0.5f;
+    const float stroke = std::max(1.0f, size * 0.12f);
+    draw->AddLine(ImVec2(mid, at.y + size * 0.35f), ImVec2(mid, at.y + size * 0.68f), ink, stroke);
+    draw->AddRectFilled(ImVec2(mid - stroke * 0.5f, at.y + size * 0.76f), ImVec2(mid + stroke * 0.5f, at.y + size * 0.76f + stroke), ink);
+    ImGui::Dummy(ImVec2(size, size));
+    ImGui::SameLine();
+    ImGui::PushTextWrapPos(0.0f);
+    label(text, frame);
+    ImGui::PopTextWrapPos();
+}
+
 // "Copy output", with "copied" beside it for a moment after a click. The
 // button leaves room for the notice at its right, so that nothing moves.
 void draw_copy_output(KestruneGui& gui, Frame& frame) {
@@ -81,7 +102,8 @@ void draw_copy_output(KestruneGui& gui, Frame& frame) {
 }
 
 // On the left, above the bottom panel: the status line, Start or Stop,
-// "Copy output" while the pane has lines, and what the running edge knows. Returns the width it was drawn
+// "Copy output" while the pane has lines or a problem is shown, the problem,
+// and what the running edge knows. Returns the width it was drawn
 // with, in pixels.
 float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) {
     const float width =
@@ -97,17 +119,19 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
     const float slot_top = ImGui::GetCursorScreenPos().y;
     if (gui.status == Status::Stopped && panel_button("Start")) gui.click_start();
     if (gui.status == Status::Running && panel_button("Stop")) gui.click_stop();
-    if (!gui.output_lines.empty()) {
+    if (!gui.output_lines.empty() || gui.problem) {
         // Below the place of Start and Stop, also while neither is shown: a
         // click meant for it never lands on Start.
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         draw_copy_output(gui, frame);
     }
+    // Below the buttons, which so keep their place when it comes and goes.
+    if (gui.problem) draw_problem(gui.problem->text, frame);
     if (gui.edge_view) {
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        draw_edge_view(*gui.edge_view, now.count(), frame);
+        draw_edge_view(*gui.edge_view, gui.problem ? &*gui.problem : nullptr, now.count(), frame);
     }
     ImGui::SetCursorScreenPos(status_pos);
     label("Status: " + std::string(status_text(gui.status)), frame);

@@ -19,25 +19,30 @@ void cell(std::string_view text, Frame& frame) {
 
 }  // namespace
 
-void draw_edge_view(const worker_thread::EdgeView& view, std::int64_t now, Frame& frame) {
+void draw_edge_view(const worker_thread::EdgeView& view, const worker_thread::EdgeProblem* problem,
+                    std::int64_t now, Frame& frame) {
     ImGui::Separator();
-    for (const auto& line : edge_view_lines(view)) cell(line, frame);
+    for (const auto& line : edge_view_lines(view, problem)) cell(line, frame);
     if (!view.answering || view.peers.empty()) return;
 
+    // Two lines a peer, so that its address and name fit the panel's default
+    // width: the address over how it is reached, the name over when it was seen.
     // Only the rows in sight are laid out: thousands of peers cost what a screenful does.
     constexpr ImGuiTableFlags flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
                                       ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("peers", 4, flags, ImVec2(0.0f, 0.0f))) return;
+    if (!ImGui::BeginTable("peers", 2, flags, ImVec2(0.0f, 0.0f))) return;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(view.peers.size()));
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const PeerRowText row = peer_row_text(view.peers[static_cast<std::size_t>(i)], now);
             ImGui::TableNextRow();
-            for (const std::string* text : {&row.address, &row.description, &row.path, &row.seen}) {
-                ImGui::TableNextColumn();
-                cell(*text, frame);
-            }
+            ImGui::TableNextColumn();
+            cell(row.address, frame);
+            cell(row.path, frame);
+            ImGui::TableNextColumn();
+            cell(row.description, frame);
+            cell(row.seen, frame);
         }
     }
     ImGui::EndTable();

@@ -4,13 +4,18 @@
 
 namespace kestrune_gui {
 
-std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view) {
+std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
+                                          const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if (view.answering)
-        lines.emplace_back(view.supernode_connected ? "Supernode: connected" : "Supernode: not reached");
-    else
+    if ((problem && problem->supernode_not_reached()) || (!view.answering && view.awaiting_supernode))
+        lines.emplace_back("Supernode: not reached");
+    else if (!view.answering)
         lines.emplace_back("Edge: not answering");
+    else if (!view.supernode_connected)
+        lines.emplace_back("Supernode: not reached");
+    else
+        lines.emplace_back(problem ? "VPN: not working" : "Supernode: connected");
     if (!view.address.empty()) lines.push_back("Address: " + kestrune_gui::shown_text(view.address));
     if (view.answering) {
         lines.push_back("Packets: " + std::to_string(view.packets_sent) + " sent, " +

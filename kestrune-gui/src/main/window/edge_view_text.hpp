@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "worker_thread/messages/edge_view.hpp"
+#include "worker_thread/messages/edge_problem.hpp"
 
 namespace kestrune_gui {
 
@@ -19,8 +20,12 @@ struct PeerRowText {
 // the packet counters and the number of peers (with those the edge named but
 // the view left out) while the edge answers; only
 // "Edge: not answering" (and the address, which comes from the edge's output)
-// while it does not.
-std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view);
+// while it does not. With a problem shown (`problem`, or none) the supernode
+// is never "connected": "VPN: not working" stands in its place; while the
+// edge only waits for a supernode it has not reached (and answers nothing
+// meanwhile) the first line is "Supernode: not reached".
+std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
+                                          const worker_thread::EdgeProblem* problem = nullptr);
 
 // How long ago, from Unix seconds then and now: "12 s ago", "3 min ago",
 // "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".

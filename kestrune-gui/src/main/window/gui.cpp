@@ -55,7 +55,10 @@ void KestruneGui::apply(ToMain report) {
             } else if constexpr (std::is_same_v<R, ToMain::EdgeView>) {
                 // A view that crossed the stop on the way is not shown.
                 if (status == Status::Running || status == Status::StoppingN2N) edge_view = std::move(r.view);
+            } else if constexpr (std::is_same_v<R, ToMain::N2NProblem>) {
+                problem = std::move(r.problem);
             } else {
+                static_assert(std::is_same_v<R, ToMain::UpdateInfoResult>);
                 update_info = std::move(r.info);
             }
         },
@@ -64,6 +67,7 @@ void KestruneGui::apply(ToMain report) {
 
 void KestruneGui::click_start() {
     status = Status::StartingN2N;
+    problem.reset();
     (void)to_worker.send(ToWorker::StartN2N{settings});
 }
 
@@ -73,7 +77,7 @@ void KestruneGui::click_stop() {
 }
 
 void KestruneGui::click_copy_output(Frame& frame, double now) {
-    frame.set_clipboard(output_text(output_lines));
+    frame.set_clipboard(output_text(problem ? problem->text : std::string_view{}, output_lines));
     copied_at = now;
 }
 

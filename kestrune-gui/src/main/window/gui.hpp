@@ -29,6 +29,9 @@ struct KestruneGui {
     std::optional<std::optional<worker_thread::UpdateInfo>> update_info;
     // What the running edge knows; absent while no edge runs or none has been told yet.
     std::optional<worker_thread::EdgeView> edge_view;
+    // Why the VPN does not work: stays after the edge has stopped, goes with
+    // the next click on Start.
+    std::optional<worker_thread::EdgeProblem> problem;
     settings::ConnectionSettings settings;
     Status status = Status::Stopped;
     worker_thread::ToWorkerSender to_worker;

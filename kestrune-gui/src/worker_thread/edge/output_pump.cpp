@@ -23,12 +23,14 @@ namespace kestrune_gui::worker_thread {
 namespace {
 // Sends the lines of one read as one batch of reports.
 void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports,
-             EdgeViewer* viewer) {
+             EdgeViewer* viewer, ProblemWatch* watch) {
     for (auto& line : lines) {
         repair_utf8(line);
         KESTRUNE_LOG_TRACE(log_target, "n2n: ", line);
         if (viewer) viewer->saw_output_line(line);
+        auto problem = watch ? watch->saw_line(line) : std::nullopt;
         batch.emplace_back(ToMain::OutputLine{std::move(line)});
+        if (problem) batch.emplace_back(std::move(*problem));
     }
     lines.clear();
     if (!reports.send_all(batch)) batch.clear();
@@ -44,7 +46,7 @@ boost::asio::awaitable<void> close_after_edge_end(std::shared_ptr<EdgePipe> pipe
 }  // namespace
 
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
-                                         std::shared_ptr<EdgeViewer> viewer) {
+                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch) {
     // Something the edge left behind may hold the pipe open: once the edge is
     // gone, what is still in the pipe is read for a bounded time only.
     auto pipe = std::make_shared<EdgePipe>(std::move(output));
@@ -60,17 +62,20 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
         const std::size_t n = co_await pipe->async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         splitter.feed(std::string_view(buffer.data(), n), lines);
-        forward(lines, batch, reports, viewer.get());
+        forward(lines, batch, reports, viewer.get(), watch.get());
         if (ec) break;
     }
     splitter.finish(lines);
-    forward(lines, batch, reports, viewer.get());
+    forward(lines, batch, reports, viewer.get(), watch.get());
     boost::system::error_code ignored;
     pipe->close(ignored);
     if (viewer) viewer->end();
     KESTRUNE_LOG_DEBUG(log_target, "no more lines from n2n");
     // The window may start a new edge on N2NStopped: the old one must be gone.
     co_await edge_end.wait();
+    if (watch) {
+        if (auto problem = watch->ended()) (void)reports.send(std::move(*problem));
+    }
     (void)reports.send(ToMain::N2NStopped{});
 }
 

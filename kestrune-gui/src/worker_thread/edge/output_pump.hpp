@@ -8,6 +8,7 @@
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/exit_wait.hpp"
+#include "worker_thread/edge/problems/problem_watch.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -22,13 +23,15 @@ inline constexpr std::size_t output_read_buffer_size = 65536;
 inline constexpr std::chrono::milliseconds output_drain_time{250};
 
 // Forwards each line of the edge's output, in order, to the trace log, to the
-// edge's viewer (when it has one) and to the window (text that is not valid
-// UTF-8 repaired). When the output ends (or reading it fails, or the drain
+// edge's viewer (when it has one), to the window (text that is not valid
+// UTF-8 repaired) and to the problem watch, whose reports follow the line
+// that raised them. When the output ends (or reading it fails, or the drain
 // time after the edge's end is over) it ends the viewer and logs "no more
 // lines from n2n", the edge perhaps still running; once the edge has exited,
-// it sends one N2NStopped, after which no view of that edge follows. Owns the
-// pipe and its sender; ends by itself.
+// it sends the watch's report on the edge's end, if any, and one N2NStopped,
+// after which no view of that edge follows. Owns the pipe and its sender;
+// ends by itself.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
-                                         std::shared_ptr<EdgeViewer> viewer);
+                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch);
 
 }  // namespace kestrune_gui::worker_thread

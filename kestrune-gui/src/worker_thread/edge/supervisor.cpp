@@ -25,28 +25,35 @@ void Supervisor::start_n2n(settings::ConnectionSettings settings) {
     // A port of its own, so that another edge on the machine is never taken for ours.
     const auto management_port = free_loopback_udp_port(io_.get_executor());
     if (!management_port) KESTRUNE_LOG_DEBUG(log_target, "no free loopback port for the edge's management port");
+    auto where = edge_location();
     auto spawned = spawn_n2n(std::move(settings), management_port);
     if (auto* error = std::get_if<LaunchError>(&spawned)) {
         // The window waits in StartingN2N: tell it why, then let it go back to Stopped.
         KESTRUNE_LOG_ERROR(log_target, "starting n2n failed: ", error->reason);
         edge_task_.reset();
-        (void)reports_.send(ToMain::OutputLine{"n2n could not be started: " + error->reason});
+        watch_.reset();
+        auto problem = launch_problem(*error, where);
+        log_problem(problem);
+        (void)reports_.send(ToMain::N2NProblem{std::move(problem)});
         (void)reports_.send(ToMain::N2NStopped{});
         return;
     }
     auto& edge = std::get<Spawned>(spawned);
     edge_task_.emplace(std::move(edge.task));
+    KESTRUNE_LOG_INFO(log_target, "launched n2n: ", where.program);
+    watch_ = std::make_shared<ProblemWatch>(std::move(where));
     (void)reports_.send(ToMain::N2NStarted{});
     viewer_ = management_port && build_config::view_edge
                   ? EdgeViewer::start(io_.get_executor(), *management_port, reports_)
                   : nullptr;
-    boost::asio::co_spawn(io_, output_pump(std::move(edge.output), reports_, edge_task_->end(), viewer_),
+    boost::asio::co_spawn(io_, output_pump(std::move(edge.output), reports_, edge_task_->end(), viewer_, watch_),
                           boost::asio::detached);
 }
 
 void Supervisor::stop_n2n() {
     // The view ends with the request: an answer that comes later is not shown.
     if (auto viewer = std::exchange(viewer_, nullptr)) viewer->end();
+    if (auto watch = std::exchange(watch_, nullptr)) watch->stop_requested();
     if (auto task = std::exchange(edge_task_, std::nullopt)) task->cancel();
 }
 

@@ -11,6 +11,7 @@
 #include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/edge/exit_wait.hpp"
+#include "worker_thread/edge/problems/problem_watch.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -38,6 +39,8 @@ private:
     std::optional<ExitWaitHandle> edge_task_;
     // What that edge shows the window; ended with it.
     std::shared_ptr<EdgeViewer> viewer_;
+    // Why that edge's VPN does not work, if it does not.
+    std::shared_ptr<ProblemWatch> watch_;
 };
 
 }  // namespace kestrune_gui::worker_thread

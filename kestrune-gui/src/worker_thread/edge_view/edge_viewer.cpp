@@ -15,6 +15,7 @@
 
 #include "log/logger.hpp"
 #include "worker_thread/edge_view/edge_address.hpp"
+#include "worker_thread/edge/problems/edge_failure_lines.hpp"
 #include "worker_thread/log_target.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -57,9 +58,20 @@ std::shared_ptr<EdgeViewer> EdgeViewer::start(const boost::asio::any_io_executor
 
 void EdgeViewer::saw_output_line(std::string_view line) {
     if (ended_) return;
+    // Until its supernode answers, the edge answers nothing on its port.
+    if (const auto sign = read_edge_line(line)) {
+        const bool asked = sign->meaning == EdgeLineSign::Meaning::AskedSupernode;
+        if ((asked || sign->meaning == EdgeLineSign::Meaning::SupernodeAnswered) &&
+            view_.awaiting_supernode != asked) {
+            view_.awaiting_supernode = asked;
+            publish();
+        }
+        return;
+    }
     auto address = address_from_output_line(line);
     if (!address || *address == view_.address) return;
     view_.address = std::move(*address);
+    view_.awaiting_supernode = false;
     publish();
 }
 

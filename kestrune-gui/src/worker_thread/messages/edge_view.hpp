@@ -35,6 +35,9 @@ struct EdgeView {
     std::size_t peers_left_out = 0;
     std::uint64_t packets_sent = 0;
     std::uint64_t packets_received = 0;
+    // The edge has asked its supernode for an address and has no answer yet
+    // (from its output): meanwhile its port answers nothing.
+    bool awaiting_supernode = false;
     bool operator==(const EdgeView&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "worker_thread/messages/edge_problem.hpp"
 #include "worker_thread/messages/edge_view.hpp"
 #include "worker_thread/messages/update_info.hpp"
 
@@ -32,7 +33,15 @@ struct ToMain {
         worker_thread::EdgeView view;
         bool operator==(const EdgeView&) const = default;
     };
-    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult, EdgeView>;
+    // Why the VPN does not work: the edge's launch failed, or a line of its
+    // output (or its end) told why. Empty when the problem shown has gone
+    // (the supernode answered after all). Sent after the line that raised
+    // it and before the edge's N2NStopped; never lost behind output lines.
+    struct N2NProblem {
+        std::optional<EdgeProblem> problem;
+        bool operator==(const N2NProblem&) const = default;
+    };
+    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult, EdgeView, N2NProblem>;
 
     Variant value;
 
@@ -42,7 +51,7 @@ struct ToMain {
     bool operator==(const ToMain&) const = default;
 
     // A flood of output lines may lose some of them on the way to the window;
-    // the state reports and the update result always arrive.
+    // the state reports, problems and the update result always arrive.
     bool may_be_overwritten() const { return std::holds_alternative<OutputLine>(value); }
     // Only the newest view of the edge counts: a view still waiting for the
     // window is replaced by a newer one, so a window that does not read holds

@@ -46,6 +46,10 @@ struct EdgeCommand {
 // Why a launch failed, in words for the log and the window.
 struct LaunchError {
     std::string reason;
+    // When the system refused to run the program: its error code (errno, or
+    // GetLastError on Windows) and its words for it; 0 and empty otherwise.
+    int system_error = 0;
+    std::string system_reason = {};
 };
 
 // The program as launched, for messages: "./edge" or ".\edge".

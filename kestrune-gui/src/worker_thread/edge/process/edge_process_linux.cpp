@@ -481,7 +481,8 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
             return LaunchError{"cannot start a process: " + system_reason(failure->value)};
         if (failure->kind == ChildReport::RedirectOutput)
             return LaunchError{"cannot redirect the edge's output: " + system_reason(failure->value)};
-        return LaunchError{std::string(edge_program) + ": " + system_reason(failure->value)};
+        return LaunchError{std::string(edge_program) + ": " + system_reason(failure->value), failure->value,
+                           system_reason(failure->value)};
     }
 
     // Called directly: glibc 2.36 declares pidfd_open without C linkage for C++.

@@ -207,9 +207,11 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
                           CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                               EXTENDED_STARTUPINFO_PRESENT,
-                          environment.data(), nullptr, &startup.StartupInfo, &info))
-        return LaunchError{std::string(edge_program) + ": " +
-                           platform::system_message(::GetLastError(), edge_program)};
+                          environment.data(), nullptr, &startup.StartupInfo, &info)) {
+        const DWORD launch_error = ::GetLastError();
+        const std::string why = platform::system_message(launch_error, edge_program);
+        return LaunchError{std::string(edge_program) + ": " + why, static_cast<int>(launch_error), why};
+    }
     Handle process(info.hProcess);
     Handle thread(info.hThread);
     if (!::AssignProcessToJobObject(job.get(), process.get())) {

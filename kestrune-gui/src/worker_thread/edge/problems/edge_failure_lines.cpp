@@ -1,0 +1,82 @@
+#include "worker_thread/edge/problems/edge_failure_lines.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace kestrune_gui::worker_thread {
+
+namespace {
+
+using Kind = EdgeProblem::Kind;
+using Meaning = EdgeLineSign::Meaning;
+
+// A known line: it holds `first`, and `then` after it when given.
+struct KnownLine {
+    std::string_view first;
+    std::string_view then;
+    EdgeLineSign sign;
+};
+
+constexpr EdgeLineSign failure(Kind kind) { return {Meaning::Failure, kind}; }
+constexpr EdgeLineSign harmless{Meaning::Harmless};
+
+// The edge's own words, as its source prints them (strerror's texts are glibc's).
+constexpr std::array known_lines{
+    KnownLine{"tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[", {}, failure(Kind::NoTapRight)},
+    KnownLine{"tuntap ioctl(TUNSETIFF, IFF_TAP) error: Device or resource busy[", {}, failure(Kind::TapInUse)},
+    KnownLine{"tuntap open() error: No such file or directory[2]", {}, failure(Kind::NoTunDevice)},
+    KnownLine{"tuntap open() error: Permission denied[13]", {}, failure(Kind::TunNotPermitted)},
+    KnownLine{"Unable to read registry: [rc=", {}, failure(Kind::NoTapAdapter)},
+    KnownLine{"No Windows tap devices found, did you run tapinstall.exe?", {}, failure(Kind::NoTapAdapter)},
+    KnownLine{"Cannot find tap device \"", {}, failure(Kind::NamedTapAdapterMissing)},
+    KnownLine{"WARNING: Unable to set device ", " IP address [", failure(Kind::AdapterAddressNotSet)},
+    KnownLine{"supernode2sock fails to resolve supernode host ", {}, failure(Kind::SupernodeNameUnresolved)},
+    KnownLine{"supernode2sock fails to resolve supernode IPv4 address for ", {}, failure(Kind::SupernodeNameUnresolved)},
+    KnownLine{"authentication error, MAC or IP address already in use or not released yet by supernode", {},
+              failure(Kind::AddressInUse)},
+    KnownLine{"authentication error, username or password not recognized by supernode", {},
+              failure(Kind::CredentialsRefused)},
+    KnownLine{"ERROR: failed in edge_init", {}, failure(Kind::SetupFailed)},
+    // A setcap'd edge (or one run as root) tries setuid(0) and goes on.
+    KnownLine{"ERROR: unable to become root [", {}, harmless},
+    KnownLine{"WARNING: n2n has not been compiled with libcap-dev", {}, harmless},
+    KnownLine{"WARNING: the use of the solitary -", " switch is deprecated", harmless},
+    KnownLine{"WARNING: failed to bind to local multicast group ", {}, harmless},
+    // Follows a failed address on Windows, which says it all.
+    KnownLine{"WARNING: Unable to set device ", " parameters MTU=", harmless},
+    KnownLine{"send REGISTER_SUPER to supernode [", "] asking for IP address", {Meaning::AskedSupernode}},
+    KnownLine{"received REGISTER_SUPER_ACK from supernode for IP address asignment", {}, {Meaning::SupernodeAnswered}},
+    KnownLine{"[OK] edge <<< ================ >>> supernode", {}, {Meaning::SupernodeAnswered}},
+};
+
+bool holds(std::string_view line, const KnownLine& known) {
+    const auto at = line.find(known.first);
+    if (at == std::string_view::npos) return false;
+    return known.then.empty() || line.find(known.then, at + known.first.size()) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
+    const auto known = std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
+    if (known == known_lines.end()) return std::nullopt;
+    return known->sign;
+}
+
+std::string_view edge_message(std::string_view line) {
+    // "dd/Mon/yyyy hh:mm:ss [file:line] message"
+    if (line.size() < 22 || !std::isdigit(static_cast<unsigned char>(line[0])) || line[2] != '/' ||
+        line.substr(20, 2) != " [")
+        return line;
+    const auto end = line.find("] ", 22);
+    return end == std::string_view::npos ? line : line.substr(end + 2);
+}
+
+bool is_error_line(std::string_view line) {
+    const auto message = edge_message(line);
+    return message.starts_with("ERROR: ") || message.find("FATAL ERROR") != std::string_view::npos ||
+           message.starts_with("Unable to ") || message.starts_with("Cannot ") || message.starts_with("Could not ");
+}
+
+}  // namespace kestrune_gui::worker_thread

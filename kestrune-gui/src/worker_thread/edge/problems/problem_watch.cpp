@@ -1,0 +1,82 @@
+#include "worker_thread/edge/problems/problem_watch.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "log/logger.hpp"
+#include "worker_thread/edge/problems/edge_failure_lines.hpp"
+#include "worker_thread/log_target.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+namespace {
+
+// A supernode not reached yet may still answer; an edge that ended by itself
+// says less than a line that tells why; a failure told by a line says most.
+int weight(const EdgeProblem& problem) {
+    if (problem.supernode_not_reached()) return 1;
+    if (problem.kind == EdgeProblem::Kind::EndedByItself) return 2;
+    return 3;
+}
+
+std::string seconds_text(std::chrono::steady_clock::duration d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
+    return text;
+}
+
+}  // namespace
+
+void log_problem(const EdgeProblem& problem) { KESTRUNE_LOG_INFO(log_target, "n2n problem: ", problem.text); }
+
+ProblemWatch::ProblemWatch(EdgeLocation where) : where_(std::move(where)) {}
+
+std::optional<ToMain::N2NProblem> ProblemWatch::raise(EdgeProblem problem) {
+    if (shown_ && (shown_->kind == problem.kind || weight(*shown_) >= weight(problem))) return std::nullopt;
+    if (logged_.insert(problem.kind).second) log_problem(problem);
+    shown_ = std::move(problem);
+    return ToMain::N2NProblem{shown_};
+}
+
+std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) {
+    using Meaning = EdgeLineSign::Meaning;
+    const auto sign = read_edge_line(line);
+    std::optional<ToMain::N2NProblem> report;
+    if (!sign) {
+        if (is_error_line(line)) last_error_ = edge_message(line);
+        return report;
+    }
+    switch (sign->meaning) {
+    case Meaning::Failure:
+        report = raise(line_problem(sign->problem, where_, last_error_));
+        last_error_ = edge_message(line);
+        break;
+    case Meaning::Harmless:
+        break;
+    case Meaning::AskedSupernode:
+        // The edge asks again once its last request went unanswered.
+        if (++unanswered_requests_ >= 2)
+            report = raise(line_problem(EdgeProblem::Kind::SupernodeNotAnswering, where_, {}));
+        break;
+    case Meaning::SupernodeAnswered:
+        unanswered_requests_ = 0;
+        if (shown_ && shown_->supernode_not_reached()) {
+            shown_.reset();
+            report = ToMain::N2NProblem{std::nullopt};
+        }
+        break;
+    }
+    return report;
+}
+
+std::optional<ToMain::N2NProblem> ProblemWatch::ended() {
+    const auto ran = seconds_text(std::chrono::steady_clock::now() - launched_);
+    if (stop_requested_) {
+        KESTRUNE_LOG_INFO(log_target, "n2n was stopped after ", ran);
+        return std::nullopt;
+    }
+    KESTRUNE_LOG_INFO(log_target, "n2n ended by itself after ", ran);
+    return raise(ended_by_itself(last_error_));
+}
+
+}  // namespace kestrune_gui::worker_thread

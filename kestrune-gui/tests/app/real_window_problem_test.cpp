@@ -1,0 +1,159 @@
+// The real program in a real window under Xvfb, with the fake edge printing
+// the real n2n 3.1.1 lines of failures no machine here can produce: the side
+// panel says why (read back by OCR), the edge's view does not call the VPN
+// connected, and the next Start takes the problem away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/app_process.hpp"
+#include "fixtures/display/screen_text.hpp"
+#include "fixtures/wait.hpp"
+#include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/xvfb_session.hpp"
+
+namespace kt = kestrune_test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The side panel above the bottom row, at the default layout.
+constexpr kt::Area side_panel{0, 0, 200, 690};
+
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+struct FakeProblem {
+    const char* name;
+    // The fake edge's script: the real lines, then what it does.
+    std::string script;
+    std::vector<std::string> shown;
+    std::vector<std::string> not_shown;
+};
+
+void PrintTo(const FakeProblem& c, std::ostream* out) { *out << c.name; }
+
+const FakeProblem cases[] = {
+    // win32/wintap.c:295 and :323, as edge.exe prints them without administrator
+    // rights; it runs on and answers its management port.
+    {"windows_edge_not_elevated",
+     "manage\n"
+     "out Open device [name={C5A0B2E4-3C41-4B7B-9A55-0D8B1E6A7F21}][ip=10.205.226.187][ifName=Ethernet 3][MTU=1290]"
+     "[mac=1A:2B:3C:4D:5E:6F]\\r\\n\n"
+     "out WARNING: Unable to set device Ethernet 3 IP address [netsh interface ip set address \"Ethernet 3\" static "
+     "10.205.226.187 255.255.255.0 > nul]\\r\\n\n"
+     "hang\n",
+     {"as administrator", "VPN: not working", "Running"},
+     {"Supernode: connected"}},
+    // src/tuntap_linux.c:136 with an errno the table does not know, then exit(1).
+    {"edge_ends_by_itself",
+     "out 17/Dec/2026 17:40:01 [tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Invalid "
+     "argument[-1]\\n\nexit 1\n",
+     {"ended by itself", "Invalid argument", "Stopped"},
+     {}},
+};
+
+struct ProblemApp {
+    kt::XvfbSession x{1280, 800};
+    kt::TempDir dir{"kestrune-window-problem"};
+    std::optional<kt::AppProcess> app;
+    unsigned long window = 0;
+
+    void launch(const std::string& script) {
+        ASSERT_TRUE(x.ok());
+        fs::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+        std::ofstream(dir.path() / "fake-edge.script") << script;
+        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
+                                   {},
+                                   dir.path(),
+                                   {{"DISPLAY", x.display()},
+                                    {"TERM", std::nullopt},
+                                    {"NO_COLOR", "1"},
+                                    {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
+                                    {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
+        const auto w = x.find_window("Kestrune System", 20s);
+        ASSERT_TRUE(w) << app->stderr_text();
+        window = *w;
+    }
+    void click_button() {
+        std::optional<kt::Rect> button;
+        ASSERT_TRUE(kt::eventually([&] {
+            const auto p = kt::grab_window(x.display(), window);
+            return p && (button = kt::find_button(*p)).has_value();
+        }));
+        ASSERT_TRUE(x.click(window, button->centre_x(), button->centre_y()));
+        ASSERT_TRUE(x.move_pointer(window, 700, 400));
+    }
+    // The side panel's text once it holds every one of `shown` and none of
+    // `not_shown`, or when the time is up.
+    std::string wait_for_panel(const std::vector<std::string>& shown, const std::vector<std::string>& not_shown,
+                               const std::string& artifact) {
+        fs::create_directories(KESTRUNE_ARTIFACT_DIR);
+        const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
+        std::string text;
+        const auto done = [&] {
+            for (const auto& s : shown)
+                if (text.find(s) == std::string::npos) return false;
+            for (const auto& s : not_shown)
+                if (text.find(s) != std::string::npos) return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        do {
+            std::this_thread::sleep_for(300ms);
+            if (x.screenshot(window, png)) text = one_line(kt::read_text(png, dir.path(), side_panel));
+        } while (!done() && std::chrono::steady_clock::now() < deadline);
+        return text;
+    }
+};
+
+class RealWindowProblem : public ::testing::TestWithParam<FakeProblem> {};
+
+TEST_P(RealWindowProblem, ShownUntilTheNextStart) {
+    const auto& c = GetParam();
+    ProblemApp a;
+    ASSERT_NO_FATAL_FAILURE(a.launch(c.script));
+    ASSERT_NO_FATAL_FAILURE(a.click_button());
+    const auto text = a.wait_for_panel(c.shown, c.not_shown, std::string("window-problem-") + c.name + ".png");
+    for (const auto& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s << " in: " << text;
+    for (const auto& s : c.not_shown) EXPECT_EQ(text.find(s), std::string::npos) << s << " in: " << text;
+
+    // Stopped (by Stop, or by itself): the problem stays. The next Start,
+    // with an edge that works, takes it away.
+    if (text.find("Running") != std::string::npos) {
+        ASSERT_NO_FATAL_FAILURE(a.click_button());
+    }
+    const auto stopped = a.wait_for_panel({c.shown.front(), "Stopped"}, {}, std::string("window-problem-") + c.name +
+                                                                                 "-stopped.png");
+    EXPECT_NE(stopped.find(c.shown.front()), std::string::npos) << stopped;
+    std::ofstream(a.dir.path() / "fake-edge.script") << "manage\nout all is well\\n\nhang\n";
+    ASSERT_NO_FATAL_FAILURE(a.click_button());
+    const auto next = a.wait_for_panel({"Running", "Supernode: connected"}, {c.shown.front()},
+                                       std::string("window-problem-") + c.name + "-next-start.png");
+    EXPECT_NE(next.find("Supernode: connected"), std::string::npos) << next;
+    EXPECT_EQ(next.find(c.shown.front()), std::string::npos) << next;
+    ASSERT_TRUE(a.x.send_close(a.window));
+    EXPECT_EQ(a.app->wait_exit(10s), 0) << a.app->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEdgeLines, RealWindowProblem, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
