@@ -42,3 +42,8 @@ if(KESTRUNE_BUILD_TESTS OR NOT DEFINED KESTRUNE_BUILD_TESTS)
   file(WRITE "${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config-version.cmake"
     "set(PACKAGE_VERSION 1.12.1)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
 endif()
+
+# The C tool chain as NAME=VALUE lines: the package step builds n2n's edge.exe
+# with the compiler that builds kestrune.exe.
+file(WRITE ${CMAKE_BINARY_DIR}/windows-toolchain.env
+  "CC=${CMAKE_C_COMPILER}\nAR=${CMAKE_AR}\nRANLIB=${CMAKE_RANLIB}\nSTRIP=${CMAKE_STRIP}\n")

@@ -2,8 +2,13 @@
 # Reads a Windows program's resources back with wrestool and checks that it
 # declares itself as kestrune.exe must:
 #  - its application manifest (resource 1 of type RT_MANIFEST) is well-formed
-#    and asks for asInvoker, names Windows 10/11 as supported, sets per-monitor
-#    DPI awareness v2 with per-monitor as the fallback, and the UTF-8 code page;
+#    and asks for administrator rights (requireAdministrator: the edge sets
+#    its adapter's address with them), names Windows 10/11 as supported, sets
+#    per-monitor DPI awareness v2 with per-monitor as the fallback, and the
+#    UTF-8 code page;
+#  - its first icon (the one Explorer shows) holds 16, 24, 32, 48 and 256
+#    pixel images in 32-bit colour, and is named GLFW_ICON, the icon GLFW
+#    gives the program's windows;
 #  - its version information has file and product version VERSION (fixed and
 #    as text), product name "Kestrune", file description "Kestrune System",
 #    original file name kestrune.exe, in a string table that the translation
@@ -21,6 +26,7 @@ fail() { echo "check-exe-resources: $(basename "$exe"): $*" >&2; exit 1; }
 [[ -f "$exe" ]] || fail "no such file"
 command -v wrestool >/dev/null || fail "wrestool (icoutils) is not installed"
 command -v xmllint >/dev/null || fail "xmllint (libxml2-utils) is not installed"
+command -v icotool >/dev/null || fail "icotool (icoutils) is not installed"
 
 # A.B.C as the four numbers of the fixed version: A.B.C.0.
 IFS=. read -r -a parts <<<"$version"
@@ -53,7 +59,7 @@ privileges="$root/$(el "$asm_v3" trustInfo)/$(el "$asm_v3" security)/$(el "$asm_
 [[ "$(xpath "count(//*[local-name()='requestedExecutionLevel'])")" == 1 ]] ||
   fail "the manifest needs exactly one requestedExecutionLevel"
 level="$(text_at "$privileges/$(el "$asm_v3" requestedExecutionLevel)/@level")"
-[[ "$level" == asInvoker ]] || fail "requested execution level \"$level\", expected \"asInvoker\""
+[[ "$level" == requireAdministrator ]] || fail "requested execution level \"$level\", expected \"requireAdministrator\""
 ui_access="$(text_at "$privileges/$(el "$asm_v3" requestedExecutionLevel)/@uiAccess")"
 [[ -z "$ui_access" || "$ui_access" == false ]] || fail "uiAccess \"$ui_access\", expected \"false\""
 
@@ -70,6 +76,20 @@ dpi_awareness="$(text_at "$settings/$(el "$ws2016" dpiAwareness)")"
   fail "dpiAwareness \"$dpi_awareness\", expected \"PerMonitorV2, PerMonitor\""
 code_page="$(text_at "$settings/$(el "$ws2019" activeCodePage)")"
 [[ "$code_page" == UTF-8 ]] || fail "activeCodePage \"$code_page\", expected \"UTF-8\""
+
+# --- Icon: the first icon group in the resource directory, as Explorer takes it.
+first_icon="$(wrestool -l --type=14 "$exe" 2>/dev/null | sed -n 's/.*--name=\([^ ]*\).*/\1/p' | head -n1)"
+[[ -n "$first_icon" ]] || fail "no icon (no resource of type RT_GROUP_ICON)"
+first_icon="${first_icon//\'/}"
+[[ "$first_icon" == GLFW_ICON ]] || fail "the first icon is \"$first_icon\", expected \"GLFW_ICON\" (the one GLFW gives its windows)"
+wrestool -x --type=14 --name="$first_icon" "$exe" >"$work/icon.ico" 2>/dev/null || true
+[[ -s "$work/icon.ico" ]] || fail "the icon $first_icon cannot be read"
+icotool -l "$work/icon.ico" >"$work/icon.txt" 2>/dev/null || fail "the icon $first_icon is malformed"
+for size in 16 24 32 48 256; do
+  grep -q -- "--width=$size --height=$size --bit-depth=32 " "$work/icon.txt" ||
+    fail "the icon $first_icon has no ${size}x$size image in 32-bit colour (it has: $(sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=\([0-9]*\).*/\1x\2@\3/p' "$work/icon.txt" | tr '\n' ' '))"
+done
+icon_sizes="$(sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' "$work/icon.txt" | tr '\n' ' ')"
 
 # --- Version information: the VS_VERSIONINFO tree, walked node by node.
 wrestool -x --raw --type=16 --name=1 "$exe" >"$work/version.bin" 2>/dev/null || true
@@ -199,6 +219,7 @@ language="$table"
 [[ "$table" == 040904B0 ]] && language="English (United States), Unicode"
 echo "$(basename "$exe") manifest: execution level $level; supported OS Windows 10/11;" \
   "DPI awareness $dpi_awareness (dpiAware $dpi_aware); active code page $code_page"
+echo "$(basename "$exe") icon: $first_icon, ${icon_sizes% } in 32-bit colour"
 echo "$(basename "$exe") properties: File description: $(string FileDescription);" \
   "File version: $(field FixedFileVersion); Product name: $(string ProductName);" \
   "Product version: $(string ProductVersion); Original filename: $(string OriginalFilename);" \

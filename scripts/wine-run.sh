@@ -16,6 +16,8 @@
 #    the program that starts it, and every later program takes the desktop's:
 #    a desktop started without a display leaves all windows (and consoles)
 #    failing, one started on a test's own X server dies with it.
+#    KESTRUNE_WINE_SCREEN sets its screen (default 1920x1080x24) when a new
+#    session starts.
 set -euo pipefail
 if (($# < 2)); then
   echo "usage: $0 PREFIX PROGRAM [ARGS...] | PREFIX --display | PREFIX --server-stop" >&2
@@ -74,7 +76,7 @@ read -r number pid 2>/dev/null <"$session_file" || true
 if ! xvfb_alive "$number" "$pid"; then
   display_file="$(mktemp "${TMPDIR:-/tmp}/kestrune-wine-display.XXXXXX")"
   # Xvfb picks a free display and writes its number to fd 3 once it is ready.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 9>&- &
+  Xvfb -displayfd 3 -screen 0 "${KESTRUNE_WINE_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 9>&- &
   pid=$!
   for _ in $(seq 200); do
     [[ -s "$display_file" ]] && break

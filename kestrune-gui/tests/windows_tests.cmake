@@ -41,22 +41,36 @@ if(WIN32)
   gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
     ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
 
-  # The package step's check of kestrune.exe's manifest and version
+  # The package step's check of kestrune.exe's manifest, icon and version
   # information, on the program and on test programs with one fault each.
   add_test(NAME WindowsResources.CheckPassesTheProgramAndRefusesEachFault
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/exe_resources_test.sh
             ${PROJECT_SOURCE_DIR}/scripts/check-exe-resources.sh $<TARGET_FILE:kestrune> ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.rc.in
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
-            ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER})
+            ${KESTRUNE_ICON_FILE} ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER})
   set_tests_properties(WindowsResources.CheckPassesTheProgramAndRefusesEachFault PROPERTIES LABELS windows
     TIMEOUT 300)
+
+  # The package's licence notices: complete for what kestrune.exe links, and
+  # refused when a text is missing or a library is not covered.
+  add_test(NAME WindowsPackage.NoticesCoverEverythingLinkedAndRefuseEachFault
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/third_party_notices_test.sh
+            ${PROJECT_SOURCE_DIR}/scripts/third-party-notices.sh
+            ${PROJECT_SOURCE_DIR}/packaging/third-party-notices.list $<TARGET_FILE_DIR:kestrune>/kestrune.map)
+  set_tests_properties(WindowsPackage.NoticesCoverEverythingLinkedAndRefuseEachFault PROPERTIES
+    LABELS "windows;package" TIMEOUT 120)
 
   # Ends a program as Windows does at log-off or with TerminateProcess, from
   # inside the Wine session, and says how long it took.
   add_executable(kestrune_wine_session_control fixtures/wine/wine_session_control.cpp)
   target_link_options(kestrune_wine_session_control PRIVATE -municode)
   target_link_libraries(kestrune_wine_session_control PRIVATE kestrune_warnings)
+
+  # Reads another program's message box back and closes it, from inside the Wine session.
+  add_executable(kestrune_wine_message_box fixtures/wine/wine_message_box.cpp)
+  target_link_options(kestrune_wine_message_box PRIVATE -municode)
+  target_link_libraries(kestrune_wine_message_box PRIVATE kestrune_warnings)
 
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).
@@ -83,17 +97,25 @@ if(WIN32)
       RESOURCE_LOCK wine_display)
 
     # The program's logging: standard output on a full pipe nobody reads (with
-    # the stand-in edge), and a second instance in the same folder.
+    # the stand-in edge); a second instance in the same folder and a log file
+    # that cannot be created, each reported in a message box.
     if(TARGET kestrune_fake_edge)
       set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_log_test.sh)
       set(_kestrune_log_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
-          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge>)
+          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_message_box>
+          ${CMAKE_BINARY_DIR}/test-artifacts)
       add_test(NAME WindowsLog.UnreadStandardOutputBlocksNothing
         COMMAND ${_kestrune_log_test} unread-stdout ${_kestrune_log_test_args})
       add_test(NAME WindowsLog.SecondInstanceInTheSameFolderEndsWith101
         COMMAND ${_kestrune_log_test} second-instance ${_kestrune_log_test_args})
+      add_test(NAME WindowsLog.LogFileThatCannotBeCreatedIsShownInAMessageBox
+        COMMAND ${_kestrune_log_test} log-is-a-folder ${_kestrune_log_test_args})
+      add_test(NAME WindowsLog.StartedInTheSystemDirectoryWorksInTheProgramsFolder
+        COMMAND ${_kestrune_log_test} system-directory ${_kestrune_log_test_args})
       set_tests_properties(WindowsLog.UnreadStandardOutputBlocksNothing
-        WindowsLog.SecondInstanceInTheSameFolderEndsWith101 PROPERTIES LABELS "windows;app" TIMEOUT 300
+        WindowsLog.SecondInstanceInTheSameFolderEndsWith101
+        WindowsLog.LogFileThatCannotBeCreatedIsShownInAMessageBox
+        WindowsLog.StartedInTheSystemDirectoryWorksInTheProgramsFolder PROPERTIES LABELS "windows;app" TIMEOUT 300
         RESOURCE_LOCK wine_display)
     endif()
 
@@ -121,6 +143,30 @@ if(WIN32)
       set_tests_properties(WindowsRealEdge.ProblemsShowInTheWindow PROPERTIES LABELS "windows;app" TIMEOUT 600
         RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
     endif()
+
+    # The package as a user gets it (dist/, packed by scripts/package-windows.sh
+    # before this test runs): unzipped into a folder named with a blank and
+    # letters outside ASCII, its own kestrune.exe and edge.exe against the real
+    # supernode in a private network namespace. Stops and restarts the Wine
+    # session, so it runs alone.
+    add_test(NAME WindowsPackage.FromTheZipAgainstARealSupernode
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_zip_test.sh
+              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX}
+              ${PROJECT_SOURCE_DIR}/dist/kestrune-${PROJECT_VERSION}-win64.zip $<TARGET_FILE:kestrune>
+              ${_kestrune_x11_helper} ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR}
+              ${KESTRUNE_SUPERNODE} ${KESTRUNE_CHANNEL})
+    set_tests_properties(WindowsPackage.FromTheZipAgainstARealSupernode PROPERTIES LABELS "windows;app;package"
+      TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+    # The window on a display scaled to 150% and 200% (Wine's LogPixels 144
+    # and 192): it opens that much larger, with nothing cut. Changes the
+    # prefix's display setting and restarts the Wine session, so it runs alone.
+    add_test(NAME WindowsScaledDisplay.WindowOpensLargeEnough
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_dpi_test.sh
+              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
+              ${CMAKE_BINARY_DIR}/test-artifacts)
+    set_tests_properties(WindowsScaledDisplay.WindowOpensLargeEnough PROPERTIES LABELS "windows;app" TIMEOUT 600
+      RUN_SERIAL TRUE)
   else()
     message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
   endif()

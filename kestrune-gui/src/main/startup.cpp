@@ -1,7 +1,6 @@
 #include "main/startup.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,6 +16,8 @@
 #include "main/log_target.hpp"
 #include "main/process.hpp"
 #include "main/native/runner.hpp"
+#include "main/startup_report.hpp"
+#include "main/working_directory.hpp"
 #include "settings/connection_settings.hpp"
 #include "worker_thread/run.hpp"
 
@@ -39,8 +40,7 @@ constexpr auto console_flush_wait = std::chrono::milliseconds(500);
 }
 
 int fail(const std::string& description) {
-    std::fprintf(stderr, "kestrune: start-up failed: %s\n", description.c_str());
-    std::fflush(stderr);
+    report_startup_failure(app_name, "kestrune: start-up failed: " + description);
     return exit_status_startup_failed;
 }
 
@@ -49,6 +49,8 @@ int fail(const std::string& description) {
 int run_app() {
     prepare_process();
     catch_close_signals();
+    // Before anything is looked for in the working directory.
+    const auto working_directory_note = settle_working_directory();
 
     auto console = std::make_unique<log::ConsoleSink>(
         log::LevelFilter::Debug, log::ConsoleStream::open(log::StandardStream::Output),
@@ -80,6 +82,7 @@ int run_app() {
     KestruneGui gui(settings::built_in_settings(), std::move(to_worker), std::move(from_worker));
 
     KESTRUNE_LOG_INFO(log_target, "Starting app");
+    if (working_directory_note) KESTRUNE_LOG_INFO(log_target, *working_directory_note);
 
     // The window system going away takes the same road as a close, from
     // inside the toolkit, and ends the process there.

@@ -171,6 +171,9 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     if (system.error()) return system.error();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // The start size is in points: on a scaled display (150%, 200%) the window
+    // opens that much larger, as its text and panels are.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     std::unique_ptr<GLFWwindow, WindowDeleter> window(
         glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
