@@ -15,7 +15,8 @@ gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_
 
 # The stand-in edge. Never instrumented: it runs as a separate program, and
 # sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/fake_edge.cpp fixtures/management_responder.cpp)
+add_executable(kestrune_fake_edge fixtures/fake_edge.cpp fixtures/fake_edge_command_line_${KESTRUNE_PLATFORM}.cpp
+  fixtures/management_responder.cpp)
 target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
