@@ -456,8 +456,9 @@ TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
         const auto kid = pid_in(dir, "kid.pid");
         ASSERT_TRUE(kid);
         EXPECT_TRUE(kt::process_running(record->pid));
-        if (variant.drops_privileges)
+        if (variant.drops_privileges) {
             EXPECT_TRUE(eventually([&] { return kt::process_uid(record->pid) == 65534u; })) << "still privileged";
+        }
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
         EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }));
