@@ -46,7 +46,9 @@ target_link_libraries(kestrune_supervisor_edge_tests PRIVATE kestrune_core kestr
 target_compile_definitions(kestrune_supervisor_edge_tests PRIVATE
   KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>")
 add_dependencies(kestrune_supervisor_edge_tests kestrune_fake_edge)
-gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+# 500 start/stop cycles of a real child take minutes under the sanitizers on a
+# loaded machine.
+gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)
