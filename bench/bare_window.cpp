@@ -4,8 +4,8 @@
 // all times (the runner's default), as every window drew before it could rest.
 #include <imgui.h>
 
-#include "main/frame.hpp"
-#include "main/runner.hpp"
+#include "main/window/frame.hpp"
+#include "main/native/runner.hpp"
 
 int main() {
     const kestrune_gui::WindowSystem window_system;

@@ -19,12 +19,12 @@
 #include <thread>
 #include <variant>
 
-#include "fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
 #include "options.hpp"
 #include "plain_reader.hpp"
 #include "report.hpp"
-#include "worker_thread/channels.hpp"
-#include "worker_thread/output_pump.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/run.hpp"
 
 namespace kb = kestrune_bench;

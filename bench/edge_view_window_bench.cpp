@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"
-#include "screen_text.hpp"
-#include "wait.hpp"
+#include "fixtures/display/screen_text.hpp"
+#include "fixtures/wait.hpp"
 #include "window_session.hpp"
 
 namespace kb = kestrune_bench;

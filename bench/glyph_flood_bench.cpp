@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "app_process.hpp"
-#include "main/frame.hpp"
-#include "main/gui.hpp"
-#include "main/runner.hpp"
+#include "fixtures/app_process.hpp"
+#include "main/window/frame.hpp"
+#include "main/window/gui.hpp"
+#include "main/native/runner.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"
-#include "worker_thread/channels.hpp"
-#include "xvfb_session.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "fixtures/display/xvfb_session.hpp"
 
 namespace kb = kestrune_bench;
 namespace kg = kestrune_gui;

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "app_process.hpp"
-#include "net_namespace.hpp"
+#include "fixtures/app_process.hpp"
+#include "fixtures/network/net_namespace.hpp"
 #include "options.hpp"
 #include "report.hpp"
-#include "wait.hpp"
-#include "window_pixels.hpp"
-#include "xvfb_session.hpp"
+#include "fixtures/wait.hpp"
+#include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/xvfb_session.hpp"
 
 namespace kb = kestrune_bench;
 namespace kt = kestrune_test;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_edge_setup.hpp"
-#include "fake_edge_worker.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_worker.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"

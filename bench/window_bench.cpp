@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"
-#include "tls_server.hpp"
-#include "wait.hpp"
+#include "fixtures/network/tls_server.hpp"
+#include "fixtures/wait.hpp"
 #include "window_session.hpp"
 
 namespace kb = kestrune_bench;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "x11_window_title.hpp"
+#include "fixtures/display/x11_window_title.hpp"
 
 namespace kestrune_bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window_pixels.hpp"
+#include "fixtures/display/window_pixels.hpp"
 
 namespace kestrune_bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
 
 namespace kestrune_bench {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "app_process.hpp"
+#include "fixtures/app_process.hpp"
 #include "window_probe.hpp"
-#include "xvfb_session.hpp"
+#include "fixtures/display/xvfb_session.hpp"
 
 namespace kestrune_bench {
 

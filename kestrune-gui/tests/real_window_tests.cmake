@@ -4,13 +4,13 @@ if(NOT WIN32)
   find_package(X11 REQUIRED)
   add_library(kestrune_test_fixtures STATIC
     fixtures/app_process.cpp
-    fixtures/xvfb_session.cpp
-    fixtures/window_pixels.cpp
-    fixtures/x11_window_title.cpp
-    fixtures/screen_text.cpp
-    fixtures/net_namespace.cpp
+    fixtures/display/xvfb_session.cpp
+    fixtures/display/window_pixels.cpp
+    fixtures/display/x11_window_title.cpp
+    fixtures/display/screen_text.cpp
+    fixtures/network/net_namespace.cpp
   )
-  target_include_directories(kestrune_test_fixtures PUBLIC fixtures)
+  target_include_directories(kestrune_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
 
   # The program with its build settings and frame rates read from KESTRUNE_TEST_*
@@ -23,13 +23,13 @@ if(NOT WIN32)
   kestrune_add_program(kestrune_test_app kestrune_test_build_config)
 
   kestrune_add_app_tests(kestrune_app_tests
-    SOURCES startup_test.cpp real_window_test.cpp
+    SOURCES app/startup_test.cpp app/real_window_test.cpp
     DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"
     DEPENDS kestrune)
 
   # Logging of the real program: an unread standard output, a second instance.
   kestrune_add_app_tests(kestrune_log_app_tests
-    SOURCES real_window_log_test.cpp fixtures/fake_edge_procfs.cpp
+    SOURCES app/real_window_log_test.cpp fixtures/edge/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)
 endif()
@@ -40,7 +40,7 @@ if(NOT WIN32)
   set(KESTRUNE_N2N_DIR "${PROJECT_SOURCE_DIR}/build/n2n/linux" CACHE PATH "Where the real n2n edge and supernode are")
   # The edge may confirm its registration only at its next one (20 s), and OCR is slow on a busy machine.
   kestrune_add_app_tests(kestrune_real_edge_tests
-    SOURCES real_edge_test.cpp real_connection_view_test.cpp
+    SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()
@@ -48,7 +48,7 @@ endif()
 # The worker's view of the real edge and its peers (no window): needs root and
 # the real n2n, as above.
 if(NOT WIN32)
-  add_executable(kestrune_real_edge_view_tests real_edge_view_test.cpp fixtures/fake_edge_setup.cpp)
+  add_executable(kestrune_real_edge_view_tests worker/real_edge_view_test.cpp fixtures/edge/fake_edge_setup.cpp)
   target_link_libraries(kestrune_real_edge_view_tests PRIVATE kestrune_core kestrune_build_config
     kestrune_test_fixtures GTest::gtest_main kestrune_warnings)
   target_compile_definitions(kestrune_real_edge_view_tests PRIVATE KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")

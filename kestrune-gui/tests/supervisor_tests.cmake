@@ -3,11 +3,11 @@
 # process layer is tested with a fake edge program in a temp working directory.
 
 add_executable(kestrune_supervisor_tests
-  supervisor_lines_test.cpp
-  supervisor_command_line_test.cpp
-  management_reply_test.cpp
-  edge_viewer_test.cpp
-  fixtures/management_responder.cpp
+  unit/supervisor_lines_test.cpp
+  unit/supervisor_command_line_test.cpp
+  unit/management_reply_test.cpp
+  worker/edge_viewer_test.cpp
+  fixtures/edge/management_responder.cpp
 )
 target_link_libraries(kestrune_supervisor_tests PRIVATE kestrune_core kestrune_build_config GTest::gtest_main
   kestrune_warnings)
@@ -15,8 +15,8 @@ gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_
 
 # The stand-in edge. Never instrumented: it runs as a separate program, and
 # sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/fake_edge.cpp fixtures/fake_edge_command_line_${KESTRUNE_PLATFORM}.cpp
-  fixtures/management_responder.cpp)
+add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp
+  fixtures/edge/fake_edge_command_line_${KESTRUNE_PLATFORM}.cpp fixtures/edge/management_responder.cpp)
 target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
@@ -27,20 +27,19 @@ endif()
 # The worker with the fake edge, as the window would see it.
 if(WIN32)
   add_executable(kestrune_supervisor_edge_tests
-    supervisor_windows_edge_test.cpp
-    supervisor_view_test.cpp
-    fixtures/fake_edge_setup.cpp
+    worker/supervisor_windows_edge_test.cpp
+    worker/supervisor_view_test.cpp
+    fixtures/edge/fake_edge_setup.cpp
   )
 else()
   add_executable(kestrune_supervisor_edge_tests
-    supervisor_edge_test.cpp
-    supervisor_view_test.cpp
-    log_capture.cpp
-    fixtures/fake_edge_setup.cpp
-    fixtures/fake_edge_procfs.cpp
+    worker/supervisor_edge_test.cpp
+    worker/supervisor_view_test.cpp
+    fixtures/log_capture.cpp
+    fixtures/edge/fake_edge_setup.cpp
+    fixtures/edge/fake_edge_procfs.cpp
   )
 endif()
-target_include_directories(kestrune_supervisor_edge_tests PRIVATE fixtures)
 target_link_libraries(kestrune_supervisor_edge_tests PRIVATE kestrune_core kestrune_build_config
   GTest::gtest_main kestrune_warnings)
 target_compile_definitions(kestrune_supervisor_edge_tests PRIVATE
@@ -53,8 +52,8 @@ gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEO
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)
   kestrune_add_app_tests(kestrune_edge_app_tests
-    SOURCES real_window_edge_test.cpp real_window_copy_test.cpp fixtures/fake_edge_setup.cpp
-            fixtures/fake_edge_procfs.cpp
+    SOURCES app/real_window_edge_test.cpp app/real_window_copy_test.cpp fixtures/edge/fake_edge_setup.cpp
+            fixtures/edge/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)
 endif()

@@ -2,19 +2,19 @@
 # The version document reader, the URL, the detached call; on Linux also the
 # whole check against a local HTTPS server with certificates made at test time.
 add_executable(kestrune_update_check_tests
-  version_document_test.cpp
-  https_url_test.cpp
-  detached_call_test.cpp
+  unit/version_document_test.cpp
+  unit/https_url_test.cpp
+  unit/detached_call_test.cpp
 )
 target_link_libraries(kestrune_update_check_tests PRIVATE
   kestrune_core kestrune_build_config GTest::gtest_main kestrune_warnings)
 
 if(NOT WIN32)
-  add_library(kestrune_tls_test_server STATIC fixtures/tls_server.cpp)
-  target_include_directories(kestrune_tls_test_server PUBLIC fixtures)
+  add_library(kestrune_tls_test_server STATIC fixtures/network/tls_server.cpp)
+  target_include_directories(kestrune_tls_test_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(kestrune_tls_test_server
     PUBLIC Boost::headers Threads::Threads OpenSSL::SSL OpenSSL::Crypto PRIVATE kestrune_warnings)
-  target_sources(kestrune_update_check_tests PRIVATE update_check_test.cpp)
+  target_sources(kestrune_update_check_tests PRIVATE worker/update_check_test.cpp)
   target_link_libraries(kestrune_update_check_tests PRIVATE kestrune_tls_test_server)
 endif()
 gtest_discover_tests(kestrune_update_check_tests PROPERTIES LABELS core TIMEOUT 60 DISCOVERY_TIMEOUT 60)
@@ -22,6 +22,6 @@ gtest_discover_tests(kestrune_update_check_tests PROPERTIES LABELS core TIMEOUT 
 # The program in a real window asking a local HTTPS server (Linux, Xvfb).
 if(NOT WIN32)
   kestrune_add_app_tests(kestrune_update_app_tests
-    SOURCES real_window_update_test.cpp
+    SOURCES app/real_window_update_test.cpp
     LIBRARIES kestrune_tls_test_server)
 endif()

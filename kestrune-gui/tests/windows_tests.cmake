@@ -3,10 +3,10 @@ if(WIN32)
   # Core test sources that use POSIX descriptors, setenv or /dev paths; the
   # Windows side of what they cover is tested by the windows_* files below.
   set(_kestrune_posix_only_core_tests
-    log_line_test.cpp
-    colour_mode_test.cpp
-    command_loop_test.cpp
-    log_capture.cpp
+    unit/log_line_test.cpp
+    unit/colour_mode_test.cpp
+    worker/command_loop_test.cpp
+    fixtures/log_capture.cpp
   )
   get_target_property(_kestrune_core_test_sources kestrune_core_tests SOURCES)
   list(REMOVE_ITEM _kestrune_core_test_sources ${_kestrune_posix_only_core_tests})
@@ -14,9 +14,9 @@ if(WIN32)
   # The console stream on files, pipes and missing handles; the log file; the
   # system's error texts.
   target_sources(kestrune_core_tests PRIVATE
-    windows_console_stream_test.cpp
-    windows_log_file_test.cpp
-    windows_text_test.cpp
+    windows/windows_console_stream_test.cpp
+    windows/windows_log_file_test.cpp
+    windows/windows_text_test.cpp
   )
 
   # A real console, the fonts and the end of the process. Wine runs them on its
@@ -27,10 +27,10 @@ if(WIN32)
   find_file(KESTRUNE_TEST_EMOJI_FONT Symbola_hint.ttf Symbola.ttf PATHS /usr/share/fonts/truetype/ancient-scripts
             /usr/share/fonts/truetype/symbola NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   add_executable(kestrune_windows_tests
-    windows_console_test.cpp
-    windows_fonts_test.cpp
-    windows_process_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/fonts/fonts_windows.cpp
+    windows/windows_console_test.cpp
+    windows/windows_fonts_test.cpp
+    windows/windows_process_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/fonts/system/load_fonts_windows.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/process_windows.cpp
   )
   target_include_directories(kestrune_windows_tests PRIVATE ../src)
@@ -44,7 +44,7 @@ if(WIN32)
   # The package step's check of kestrune.exe's manifest and version
   # information, on the program and on test programs with one fault each.
   add_test(NAME WindowsResources.CheckPassesTheProgramAndRefusesEachFault
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/exe_resources_test.sh
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/exe_resources_test.sh
             ${PROJECT_SOURCE_DIR}/scripts/check-exe-resources.sh $<TARGET_FILE:kestrune> ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.rc.in
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
@@ -54,7 +54,7 @@ if(WIN32)
 
   # Ends a program as Windows does at log-off or with TerminateProcess, from
   # inside the Wine session, and says how long it took.
-  add_executable(kestrune_wine_session_control fixtures/wine_session_control.cpp)
+  add_executable(kestrune_wine_session_control fixtures/wine/wine_session_control.cpp)
   target_link_options(kestrune_wine_session_control PRIVATE -municode)
   target_link_libraries(kestrune_wine_session_control PRIVATE kestrune_warnings)
 
@@ -73,8 +73,8 @@ if(WIN32)
     set(_kestrune_x11_helper ${CMAKE_CURRENT_BINARY_DIR}/wine_x11_window)
     add_custom_command(OUTPUT ${_kestrune_x11_helper}
       COMMAND ${KESTRUNE_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -Wpedantic
-              -o ${_kestrune_x11_helper} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp -lX11
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_x11_window.cpp
+              -o ${_kestrune_x11_helper} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_x11_window.cpp -lX11
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_x11_window.cpp
       COMMENT "Building the host's X11 helper of the Wine smoke test")
     add_custom_target(kestrune_wine_x11_window ALL DEPENDS ${_kestrune_x11_helper})
     # With the stand-in edge, also: Start runs it; closing the window, the end of
@@ -84,7 +84,7 @@ if(WIN32)
       set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
     endif()
     add_test(NAME WindowsSmoke.RealWindowUnderWine
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_smoke_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_smoke_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
     set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
@@ -93,7 +93,7 @@ if(WIN32)
     # The program's logging: standard output on a full pipe nobody reads (with
     # the stand-in edge), and a second instance in the same folder.
     if(TARGET kestrune_fake_edge)
-      set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_log_test.sh)
+      set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_log_test.sh)
       set(_kestrune_log_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
           ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge>)
       add_test(NAME WindowsLog.UnreadStandardOutputBlocksNothing
@@ -114,7 +114,7 @@ if(WIN32)
         "Real n2n builds for the tests: windows/edge.exe and linux/supernode")
     if(TARGET kestrune_fake_edge)
       add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine_real_edge_test.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_test.sh
                 ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
                 ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR} $<TARGET_FILE:kestrune_fake_edge>)
       set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600

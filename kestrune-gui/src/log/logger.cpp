@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "log/console_queue.hpp"
+#include "log/console/console_queue.hpp"
 
 namespace kestrune_gui::log {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "log/console_sink.hpp"
+#include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/level.hpp"
 

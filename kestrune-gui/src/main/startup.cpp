@@ -8,15 +8,15 @@
 #include <system_error>
 #include <thread>
 
-#include "log/colour_mode.hpp"
-#include "log/console_sink.hpp"
+#include "log/console/colour_mode.hpp"
+#include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
 #include "main/close_signals.hpp"
-#include "main/gui.hpp"
+#include "main/window/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
-#include "main/runner.hpp"
+#include "main/native/runner.hpp"
 #include "settings/connection_settings.hpp"
 #include "worker_thread/run.hpp"
 

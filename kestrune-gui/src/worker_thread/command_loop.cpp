@@ -6,7 +6,7 @@
 
 #include "log/logger.hpp"
 #include "worker_thread/log_target.hpp"
-#include "worker_thread/update_check.hpp"
+#include "worker_thread/update_check/update_check.hpp"
 
 namespace kestrune_gui::worker_thread {
 

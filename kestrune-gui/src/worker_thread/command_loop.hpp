@@ -1,8 +1,8 @@
 #pragma once
 #include <boost/asio/awaitable.hpp>
 
-#include "worker_thread/channels.hpp"
-#include "worker_thread/supervisor.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/edge/supervisor.hpp"
 
 namespace kestrune_gui::worker_thread {
 

@@ -10,7 +10,7 @@
 #include "log/logger.hpp"
 #include "worker_thread/command_loop.hpp"
 #include "worker_thread/log_target.hpp"
-#include "worker_thread/supervisor.hpp"
+#include "worker_thread/edge/supervisor.hpp"
 
 namespace kestrune_gui::worker_thread {
 

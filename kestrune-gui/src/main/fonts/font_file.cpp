@@ -12,7 +12,7 @@
 #define STBTT_STATIC
 #include <imstb_truetype.h>
 
-#include "main/fonts/mapped_file.hpp"
+#include "main/fonts/system/mapped_file.hpp"
 
 namespace kestrune_gui {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "main/fonts/font_face.hpp"
+#include "main/fonts/system/font_face.hpp"
 
 namespace kestrune_gui {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "log/logger.hpp"
-#include "main/fonts/font_fallback.hpp"
-#include "main/fonts/fonts.hpp"
+#include "main/fonts/system/font_fallback.hpp"
+#include "main/fonts/system/load_fonts.hpp"
 #include "main/log_target.hpp"
 
 namespace kestrune_gui {

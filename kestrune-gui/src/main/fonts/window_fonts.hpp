@@ -8,10 +8,10 @@
 
 #include <imgui.h>
 
-#include "main/fonts/font_face.hpp"
+#include "main/fonts/system/font_face.hpp"
 #include "main/fonts/font_file.hpp"
 #include "main/fonts/glyph_cells.hpp"
-#include "main/fonts/glyphs.hpp"
+#include "main/fonts/glyph_requests.hpp"
 
 namespace kestrune_gui {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/connection_settings.hpp"
-#include "worker_thread/edge_process.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 
 namespace kestrune_gui::worker_thread::windows_specifics {
 

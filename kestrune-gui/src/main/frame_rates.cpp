@@ -1,7 +1,0 @@
-#include "main/frame_rates.hpp"
-
-namespace kestrune_gui {
-
-FrameRates main_window_frame_rates() { return main_window_rates; }
-
-}  // namespace kestrune_gui

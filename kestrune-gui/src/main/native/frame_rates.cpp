@@ -1,0 +1,7 @@
+#include "main/native/frame_rates.hpp"
+
+namespace kestrune_gui {
+
+FrameRates main_window_frame_rates() { return main_window_rates; }
+
+}  // namespace kestrune_gui

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "worker_thread/messages/edge_view.hpp"
+
+namespace kestrune_gui {
+
+// One peer's row in the side panel: its cells, left to right.
+struct PeerRowText {
+    std::string address;
+    std::string description;
+    std::string path;  // "direct" or "via supernode"
+    std::string seen;  // e.g. "12 s ago"
+};
+
+// The view's lines above the peer rows, in order: the supernode, the address,
+// the packet counters and the number of peers (with those the edge named but
+// the view left out) while the edge answers; only
+// "Edge: not answering" (and the address, which comes from the edge's output)
+// while it does not.
+std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view);
+
+// How long ago, from Unix seconds then and now: "12 s ago", "3 min ago",
+// "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".
+std::string seen_ago_text(std::int64_t then, std::int64_t now);
+
+PeerRowText peer_row_text(const worker_thread::PeerView& peer, std::int64_t now);
+
+}  // namespace kestrune_gui

@@ -1,0 +1,16 @@
+# The edge supervisor with its per-platform process layer.
+target_sources(kestrune_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/supervisor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exit_wait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_splitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../utf8_repair.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../windows_specifics/configure_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../windows_specifics/command_line.cpp
+)
+if(WIN32)
+  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_windows.cpp)
+else()
+  target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_linux.cpp)
+endif()

@@ -1,0 +1,77 @@
+#include "worker_thread/edge/output_pump.hpp"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log/logger.hpp"
+#include "worker_thread/edge/line_splitter.hpp"
+#include "worker_thread/log_target.hpp"
+#include "worker_thread/utf8_repair.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+namespace {
+// Sends the lines of one read as one batch of reports.
+void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports,
+             EdgeViewer* viewer) {
+    for (auto& line : lines) {
+        repair_utf8(line);
+        LOG_TRACE(log_target, "n2n: ", line);
+        if (viewer) viewer->saw_output_line(line);
+        batch.emplace_back(ToMain::OutputLine{std::move(line)});
+    }
+    lines.clear();
+    if (!reports.send_all(batch)) batch.clear();
+}
+
+boost::asio::awaitable<void> close_after_edge_end(std::shared_ptr<EdgePipe> pipe, ExitWaitEnd edge_end) {
+    co_await edge_end.wait();
+    boost::asio::steady_timer drain(pipe->get_executor(), output_drain_time);
+    boost::system::error_code ignored;
+    co_await drain.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+    if (pipe->is_open()) pipe->cancel(ignored);
+}
+}  // namespace
+
+boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
+                                         std::shared_ptr<EdgeViewer> viewer) {
+    // Something the edge left behind may hold the pipe open: once the edge is
+    // gone, what is still in the pipe is read for a bounded time only.
+    auto pipe = std::make_shared<EdgePipe>(std::move(output));
+    boost::asio::co_spawn(pipe->get_executor(), close_after_edge_end(pipe, edge_end), boost::asio::detached);
+
+    std::array<char, output_read_buffer_size> buffer;
+    LineSplitter splitter;
+    std::vector<std::string> lines;
+    std::vector<ToMain> batch;
+    for (;;) {
+        // End of output, the drain's end and read errors alike end the loop.
+        boost::system::error_code ec;
+        const std::size_t n = co_await pipe->async_read_some(
+            boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        splitter.feed(std::string_view(buffer.data(), n), lines);
+        forward(lines, batch, reports, viewer.get());
+        if (ec) break;
+    }
+    splitter.finish(lines);
+    forward(lines, batch, reports, viewer.get());
+    boost::system::error_code ignored;
+    pipe->close(ignored);
+    if (viewer) viewer->end();
+    LOG_DEBUG(log_target, "no more lines from n2n");
+    // The window may start a new edge on N2NStopped: the old one must be gone.
+    co_await edge_end.wait();
+    (void)reports.send(ToMain::N2NStopped{});
+}
+
+}  // namespace kestrune_gui::worker_thread

@@ -1,0 +1,33 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
+#include "worker_thread/edge_view/edge_viewer.hpp"
+#include "worker_thread/edge/exit_wait.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+// One read takes up to a full pipe's worth (64 KiB on Linux, and the size of
+// the Windows pipe): under a flood each read then carries hundreds of lines,
+// which go to the window as one batch.
+inline constexpr std::size_t output_read_buffer_size = 65536;
+
+// Once the edge has been reaped, how long the pipe is still read: long enough
+// for what the edge wrote last, short enough that a process it left behind
+// holding the pipe cannot hold back N2NStopped.
+inline constexpr std::chrono::milliseconds output_drain_time{250};
+
+// Forwards each line of the edge's output, in order, to the trace log, to the
+// edge's viewer (when it has one) and to the window (text that is not valid
+// UTF-8 repaired). When the output ends (or reading it fails, or the drain
+// time after the edge's end is over) it ends the viewer; once the edge has
+// exited, logs "no more lines from n2n" and sends one N2NStopped, after which
+// no view of that edge follows. Owns the pipe and its sender; ends by itself.
+boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
+                                         std::shared_ptr<EdgeViewer> viewer);
+
+}  // namespace kestrune_gui::worker_thread

@@ -1,0 +1,115 @@
+#pragma once
+// Replies of the edge's management port. A request "r TAG COMMAND" is
+// answered with one JSON object per datagram, each carrying TAG: a begin, the
+// rows, an end (or a single error). Everything in them is outside input: the
+// edge prints strings without escaping, so a peer's description can make a row
+// that is not JSON; such a row is read leniently, and what cannot be read at
+// all is left out while the rest of the reply still counts.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "worker_thread/messages/edge_view.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+// The edge never sends more than 2048 bytes in one datagram; a larger one is
+// not the edge's and is dropped whole.
+inline constexpr std::size_t max_reply_datagram = 4096;
+// Peers kept from one reply; further rows are only counted.
+inline constexpr std::size_t max_peer_rows = 512;
+// The edge keeps 15 bytes of a description; anything longer is cut here.
+inline constexpr std::size_t max_description_bytes = 64;
+// "255.255.255.255/32" has 18.
+inline constexpr std::size_t max_address_bytes = 48;
+// Bounds of one datagram's members as read, before the cuts above.
+inline constexpr std::size_t max_reply_members = 32;
+inline constexpr std::size_t max_member_name_bytes = 32;
+inline constexpr std::size_t max_member_text_bytes = 256;
+
+enum class ManagementCommand { Timestamps, Edges, Packetstats };
+
+std::string_view command_name(ManagementCommand command);
+// The read request for a command, e.g. "r 17 edges".
+std::string management_request(std::string_view tag, ManagementCommand command);
+
+// One datagram: its tag, its type ("begin", "row", "end", "error", ...) and
+// its other members that are texts or whole numbers (others are left out).
+struct ReplyDatagram {
+    using Value = std::variant<std::string, std::int64_t, std::uint64_t>;
+    std::string tag;
+    std::string type;
+    std::vector<std::pair<std::string, Value>> members;
+
+    // The first member of that name when it is a text.
+    const std::string* text(std::string_view name) const;
+    // The first member of that name when it is a whole number that fits.
+    std::optional<std::int64_t> signed_number(std::string_view name) const;
+    std::optional<std::uint64_t> unsigned_number(std::string_view name) const;
+};
+
+// Reads one datagram as JSON, or leniently where it is not JSON. Nothing when
+// it is no object with a "_tag" and a "_type" text, or larger than
+// max_reply_datagram.
+std::optional<ReplyDatagram> read_reply_datagram(std::string_view datagram);
+
+// What a complete reply says, per command.
+struct TimestampsReply {
+    // Unix seconds; 0 when the supernode has never been heard.
+    std::int64_t last_super = 0;
+};
+struct EdgesReply {
+    std::vector<PeerView> peers;
+    // Rows past max_peer_rows and rows that could not be read.
+    std::size_t left_out = 0;
+};
+struct PacketstatsReply {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+};
+using ReplyContent = std::variant<TimestampsReply, EdgesReply, PacketstatsReply>;
+
+// Gathers the reply to one request from the datagrams as they come: rows
+// count from a begin of its tag and command on, until the end of its tag. A
+// reply whose end does not come in time (lost in a flood) still counts with
+// the rows that came; one without a begin, or with an error, does not.
+class ManagementReply {
+public:
+    ManagementReply(ManagementCommand command, std::string tag);
+
+    // Takes one datagram as received (or as read); false when it is not of
+    // this request.
+    bool take(std::string_view datagram);
+    bool take(const ReplyDatagram& datagram);
+    // A datagram that could not be read came: while rows come, one of them.
+    void unreadable();
+    // The end has come after the begin (an error reply never completes).
+    bool complete() const { return state_ == State::Complete; }
+    // Done: complete, or failed.
+    bool finished() const { return state_ == State::Complete || state_ == State::Failed; }
+    // What came counts: complete, or begun and still waiting for its end.
+    bool usable() const { return state_ == State::Complete || state_ == State::Rows; }
+    const ReplyContent& content() const { return content_; }
+    ManagementCommand command() const { return command_; }
+    const std::string& tag() const { return tag_; }
+
+private:
+    enum class State { Waiting, Rows, Complete, Failed };
+    void take_row(const ReplyDatagram& row);
+
+    ManagementCommand command_;
+    std::string tag_;
+    State state_ = State::Waiting;
+    ReplyContent content_;
+};
+
+// Text from the port made fit to show: cut to `max_bytes` (never inside a
+// UTF-8 sequence), ill-formed UTF-8 repaired, control characters replaced.
+std::string displayable(std::string_view text, std::size_t max_bytes);
+
+}  // namespace kestrune_gui::worker_thread

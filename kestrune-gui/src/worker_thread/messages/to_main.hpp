@@ -1,0 +1,56 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "worker_thread/messages/edge_view.hpp"
+#include "worker_thread/messages/update_info.hpp"
+
+namespace kestrune_gui::worker_thread {
+
+// A report from the worker to the window.
+struct ToMain {
+    struct OutputLine {
+        std::string text;
+        bool operator==(const OutputLine&) const = default;
+    };
+    struct N2NStarted {
+        bool operator==(const N2NStarted&) const = default;
+    };
+    struct N2NStopped {
+        bool operator==(const N2NStopped&) const = default;
+    };
+    struct UpdateInfoResult {
+        std::optional<UpdateInfo> info;
+        bool operator==(const UpdateInfoResult&) const = default;
+    };
+    // What the running edge knows, sent when it has changed; never after the
+    // edge's N2NStopped. The window clears it on N2NStopped.
+    struct EdgeView {
+        ConnectionView view;
+        bool operator==(const EdgeView&) const = default;
+    };
+    using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult, EdgeView>;
+
+    Variant value;
+
+    template <typename V>
+        requires(!std::is_same_v<std::remove_cvref_t<V>, ToMain> && std::is_constructible_v<Variant, V &&>)
+    ToMain(V&& v) : value(std::forward<V>(v)) {}
+    bool operator==(const ToMain&) const = default;
+
+    // A flood of output lines may lose some of them on the way to the window;
+    // the state reports and the update result always arrive.
+    bool may_be_overwritten() const { return std::holds_alternative<OutputLine>(value); }
+    // Only the newest view of the edge counts: a view still waiting for the
+    // window is replaced by a newer one, so a window that does not read holds
+    // one view at most, and the last view always arrives.
+    bool only_latest_counts() const { return std::holds_alternative<EdgeView>(value); }
+    // A view comes each second while traffic flows: the window takes it at
+    // its next frame (at rest a few a second) instead of drawing one more.
+    bool wakes_receiver() const { return !std::holds_alternative<EdgeView>(value); }
+};
+
+}  // namespace kestrune_gui::worker_thread

@@ -1,0 +1,188 @@
+// The real n2n 3.1.1 edge and supernode (built from ../shared/peers by
+// scripts/test.sh) with the program in a real window under Xvfb, all inside a
+// private network namespace: the edge really registers, Stop and Start work,
+// and however the program ends, no edge outlives it. Needs root.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures/edge/real_n2n.hpp"
+#include "fixtures/process_uid.hpp"
+
+namespace kt = kestrune_test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace kestrune_test::real_n2n;
+
+struct Ending {
+    const char* name;
+    std::function<void(Kestrune&)> end;
+    int status;  // the exit status, or -signal
+    bool clean;  // closed as by the window's close button
+};
+
+// Test names and failure messages name the ending only.
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+const auto by_signal = [](int s) { return [s](Kestrune& k) { k.app->kill(s); }; };
+
+const Ending endings[] = {
+    {"SIGKILL", by_signal(SIGKILL), -SIGKILL, false},
+    {"SIGTERM", by_signal(SIGTERM), 0, true},
+    {"SIGINT", by_signal(SIGINT), 0, true},
+    {"SIGHUP", by_signal(SIGHUP), 0, true},
+    {"X_server_gone", [](Kestrune& k) { k.x.stop(); }, 0, true},
+    {"SIGSEGV", by_signal(SIGSEGV), -SIGSEGV, false},
+    {"abort", by_signal(SIGABRT), -SIGABRT, false},
+};
+
+// The program's one edge runs, and has dropped its privileges (started as
+// root, it changes to "n2n" or "nobody"): from then on the kernel no longer
+// ends it with its parent.
+bool edge_dropped_privileges(const Network& net) {
+    const auto edges = net.edges();
+    if (edges.size() != 1) return false;
+    const auto uid = kt::process_uid(edges.front());
+    return uid && *uid != 0;
+}
+
+// The program has ended: no edge is left (an edge left behind would run on),
+// and a clean end has its records.
+void expect_ended(Kestrune& k, const Network& net, int status, bool clean) {
+    EXPECT_EQ(k.app->wait_exit(10s), status) << k.app->stderr_text();
+    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }));
+    const auto log = k.log();
+    EXPECT_EQ(kt::count(log, "Shutting down"), clean ? 1u : 0u) << log;
+    EXPECT_EQ(kt::count(log, "worker thread closed"), clean ? 1u : 0u) << log;
+}
+
+// The edge reaches the supernode, its line shows in the pane; Stop ends it,
+// Start runs a new one, and closing the window ends that.
+TEST(RealEdge, RegistersStopsAndStartsAgain) {
+    if (const auto why = cannot_run()) GTEST_SKIP() << *why;
+    Network net;
+    ASSERT_TRUE(net.ns.ok());
+    Kestrune k;
+    ASSERT_NO_FATAL_FAILURE(k.launch(net));
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; })) << k.app->stdout_text();
+    EXPECT_TRUE(kt::eventually([&] { return net.communities_seen() > 0; })) << net.supernode->stdout_text();
+    // The edge confirms its registration once the supernode answers it again
+    // (at once, or at its next registration).
+    const auto text = k.wait_for_text({"[OK] edge"}, "real-edge-running.png", output_pane, 60s);
+    EXPECT_NE(text.find("[OK] edge"), std::string::npos) << text << net.supernode->stdout_text();
+    const auto status = k.wait_for_text({"Running"}, "real-edge-running.png", status_line);
+    EXPECT_NE(status.find("Running"), std::string::npos) << status;
+
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }));
+    EXPECT_NE(k.wait_for_text({"Stopped"}, "real-edge-stopped.png", status_line).find("Stopped"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return edge_dropped_privileges(net); }, 30s));
+    ASSERT_TRUE(k.x.send_close(k.window));
+    expect_ended(k, net, 0, true);
+    EXPECT_EQ(kt::count(net.supernode->stdout_text(), "realkeyxy"), 0u);
+}
+
+// However the program ends, with the real edge running (which has dropped its
+// privileges by then), no edge outlives it.
+class RealEdgeEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(RealEdgeEnding, LeavesNoEdge) {
+    if (const auto why = cannot_run()) GTEST_SKIP() << *why;
+    Network net;
+    ASSERT_TRUE(net.ns.ok());
+    Kestrune k;
+    ASSERT_NO_FATAL_FAILURE(k.launch(net));
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return edge_dropped_privileges(net); }, 30s)) << k.app->stdout_text();
+    GetParam().end(k);
+    expect_ended(k, net, GetParam().status, GetParam().clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, RealEdgeEnding, ::testing::ValuesIn(endings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/net/tun with Debian's default mode for the test's run.
+class TunOpenToAll {
+public:
+    TunOpenToAll() {
+        struct stat st{};
+        changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
+        previous_ = st.st_mode & 07777;
+    }
+    ~TunOpenToAll() {
+        if (changed_) ::chmod(path, previous_);
+    }
+    TunOpenToAll(const TunOpenToAll&) = delete;
+    TunOpenToAll& operator=(const TunOpenToAll&) = delete;
+
+private:
+    static constexpr const char* path = "/dev/net/tun";
+    mode_t previous_ = 0;
+    bool changed_ = false;
+};
+
+std::optional<std::string> uid_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Uid:")) return line;
+    }
+    return std::nullopt;
+}
+
+// The working directory becomes the user's; its edge may open TAP devices
+// (capabilities last: a change of owner clears them).
+void give_to_user_with_capabilities(const fs::path& dir) {
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    for (const auto& entry : fs::directory_iterator(dir)) ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(std::system(("setcap cap_net_admin+ep '" + (dir / "edge").string() + "'").c_str()), 0);
+}
+
+// An ordinary user, with a copy of the edge that may open TAP devices: the
+// edge starts, stays up as that user and is the user's to stop.
+TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
+    if (const auto why = cannot_run()) GTEST_SKIP() << *why;
+    constexpr const char* user = "65534";
+    TunOpenToAll tun;
+    Network net;
+    ASSERT_TRUE(net.ns.ok());
+    Kestrune k;
+    ASSERT_NO_FATAL_FAILURE(k.launch(net, {"setpriv", std::string("--reuid=") + user, std::string("--regid=") + user,
+                                           "--clear-groups"},
+                                     give_to_user_with_capabilities));
+    const auto communities = net.communities_seen();
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    EXPECT_TRUE(kt::eventually([&] { return net.communities_seen() > communities; })) << net.supernode->stdout_text();
+    const auto text = k.wait_for_text({"[OK] edge"}, "real-edge-ordinary-user.png", output_pane, 60s);
+    EXPECT_NE(text.find("[OK] edge"), std::string::npos) << text;
+    EXPECT_EQ(text.find("unable to drop privileges"), std::string::npos) << text;
+    // Still up after its drop of privileges (its "[OK]" line comes after
+    // that), as the user.
+    const auto edges = net.edges();
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(uid_of(edges.front()), "Uid:\t65534\t65534\t65534\t65534");
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }));
+    EXPECT_NE(k.wait_for_text({"Stopped"}, "real-edge-ordinary-user-stopped.png", status_line).find("Stopped"),
+              std::string::npos);
+    ASSERT_TRUE(k.x.send_close(k.window));
+    expect_ended(k, net, 0, true);
+}
+
+}  // namespace

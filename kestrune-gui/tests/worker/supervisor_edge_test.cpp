@@ -1,0 +1,582 @@
+// The edge supervisor with a real child process: the worker runs on its own
+// thread as start-up runs it, the fake edge stands in for n2n in the working
+// directory, and the test sees exactly what the window would see.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/edge/fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_worker.hpp"
+#include "fixtures/log_capture.hpp"
+#include "fixtures/process_uid.hpp"
+#include "fixtures/wait.hpp"
+#include "log/logger.hpp"
+#include "worker_thread/messages/channels.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
+#include "worker_thread/run.hpp"
+
+namespace wt = kestrune_gui::worker_thread;
+namespace ch = kestrune_gui::channel;
+namespace lg = kestrune_gui::log;
+namespace kt = kestrune_test;
+using Settings = kestrune_gui::settings::ConnectionSettings;
+using kt::count, kt::demo_settings, kt::describe, kt::eventually, kt::is_started, kt::is_stopped, kt::summary, kt::texts,
+    kt::Worker;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each test reads its own records after this mark, from the process-wide
+// logger at its most verbose.
+struct LogMark {
+    // Installed before the first read: the install empties the files.
+    LogMark() {
+        kt::LogCapture::ensure_installed(lg::LevelFilter::Trace, lg::LevelFilter::Trace);
+        out = kt::LogCapture::console_out().size();
+        err = kt::LogCapture::console_err().size();
+        file = kt::LogCapture::file().size();
+    }
+    std::size_t out, err, file;
+    std::string new_out() const { return kt::LogCapture::console_out().substr(out); }
+    std::string new_err() const { return kt::LogCapture::console_err().substr(err); }
+    std::string all() const { return new_out() + new_err() + kt::LogCapture::file().substr(file); }
+};
+
+// Whether some record of this level ends with this message (the layout around it is the sinks' business).
+bool has_record(const std::string& log, const std::string& level, const std::string& message) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[" + level + "]") != std::string::npos && line.ends_with(message)) return true;
+    }
+    return false;
+}
+
+class EdgeSupervisor : public ::testing::Test {
+protected:
+    kt::FakeEdgeDir dir{KESTRUNE_FAKE_EDGE};
+    LogMark mark;
+};
+
+struct ArgumentCase {
+    Settings settings;
+    std::vector<std::string> arguments;
+};
+
+TEST_F(EdgeSupervisor, GivesEachOptionAndValueAsTwoArgumentsAndTheKeyOnlyInTheEnvironment) {
+    // A key inherited from whoever started Kestrune never reaches the edge.
+    ::setenv("N2N_KEY", "inheritedkey", 1);
+    const std::vector<ArgumentCase> cases = {
+        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "", "-t", "PORT", "-f"}},
+        {{"sn.example:10090", "harborguild", "mudorqtel", true, "tap0"},
+         {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "tap0", "-S", "-t", "PORT", "-f"}},
+        {{"", "", "", false, ""}, {"-c", "", "-l", "", "-v", "-d", "", "-t", "PORT", "-f"}},
+        {{" sn example:1 ", "harbor guild", "key with blanks", true, "my tap"},
+         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap", "-S", "-t", "PORT", "-f"}},
+        {{"-S", "a\"b\\c", "-k", false, "-f=x\ty"},
+         {"-c", "a\"b\\c", "-l", "-S", "-v", "-d", "-f=x\ty", "-t", "PORT", "-f"}},
+    };
+    {
+        Worker w;
+        for (const auto& c : cases) {
+            w.start(c.settings);
+            ASSERT_TRUE(is_started(w.next()));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->argv0, "./edge");
+            EXPECT_EQ(kt::with_port_named(record->args), c.arguments);
+            if (c.settings.key.empty()) {
+                EXPECT_FALSE(record->key) << *record->key;
+            } else {
+                EXPECT_EQ(record->key, c.settings.key);
+                for (const auto& arg : record->args) EXPECT_EQ(arg.find(c.settings.key), std::string::npos) << arg;
+                std::ifstream cmdline("/proc/" + std::to_string(record->pid) + "/cmdline");
+                std::string listed((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(listed.find(c.settings.key), std::string::npos);
+            }
+            w.stop();
+            EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+        }
+    }
+    ::unsetenv("N2N_KEY");
+    const auto log = mark.all();
+    EXPECT_EQ(count(mark.new_out(), "starting n2n\n"), cases.size()) << log;
+    for (const char* key : {"mudorqtel", "key with blanks", "inheritedkey"})
+        EXPECT_EQ(log.find(key), std::string::npos) << key;
+}
+
+TEST_F(EdgeSupervisor, HandsDownOnlyTheStandardStreamsAndDefaultSignals) {
+    const int stray = ::open("/dev/null", O_RDONLY);  // not close-on-exec
+    ASSERT_GE(stray, 3);
+    ::signal(SIGPIPE, SIG_IGN);  // as the program does
+    sigset_t usr1, previous;
+    ::sigemptyset(&usr1);
+    ::sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &previous);
+    Worker w;  // its thread inherits the mask
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    w.start();
+    ASSERT_TRUE(is_started(w.next()));
+    const auto record = dir.take_record();
+    ASSERT_TRUE(record);
+    std::vector<int> fds;
+    for (const auto& [fd, target] : record->fds) {
+        fds.push_back(fd);
+        if (fd == 1) {
+            EXPECT_TRUE(target.starts_with("pipe:")) << target;
+        } else if (fd == 0 || fd == 2) {
+            std::error_code ec;
+            EXPECT_EQ(target, std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string());
+        }
+    }
+    std::sort(fds.begin(), fds.end());
+    EXPECT_EQ(fds, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(record->sigpipe, "default");
+    EXPECT_EQ(record->blocked, 0);
+    w.stop();
+    EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+    ::close(stray);
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
+TEST_F(EdgeSupervisor, StartWhileHeldLaunchesNothing) {
+    Worker w;
+    w.start();
+    ASSERT_TRUE(is_started(w.next()));
+    w.start();
+    w.stop();
+    const auto rest = w.until_stopped();
+    EXPECT_EQ(summary(rest), "N2NStopped ");
+    EXPECT_LE(dir.records().size(), 1u);
+    w.join();
+    const auto out = mark.new_out();
+    EXPECT_EQ(count(out, "n2n already running\n"), 1u) << out;
+    EXPECT_EQ(count(out, "starting n2n\n"), 1u);
+    EXPECT_LT(out.find("n2n already running"), out.find("recieved StopN2N"));
+}
+
+TEST_F(EdgeSupervisor, StopWithNoneHeldDoesNothing) {
+    Worker w;
+    w.stop();
+    w.join();
+    EXPECT_FALSE(w.next(100ms));
+    EXPECT_TRUE(w.closed);
+    const auto out = mark.new_out();
+    EXPECT_NE(out.find("recieved StopN2N signal"), std::string::npos);
+    EXPECT_EQ(out.find("n2n already running"), std::string::npos);
+    EXPECT_EQ(out.find("starting n2n"), std::string::npos);
+    EXPECT_EQ(out.find("no more lines"), std::string::npos);
+    EXPECT_EQ(mark.new_err(), "");
+}
+
+// An edge that ignores SIGTERM is killed all the same, and what it printed
+// before is still forwarded, in order, before N2NStopped.
+TEST_F(EdgeSupervisor, StopForwardsEverythingPrintedThenEnds) {
+    dir.script("ignore-term\nlines 200 line\ntouch printed\nhang\n");
+    Worker w;
+    w.start();
+    ASSERT_TRUE(eventually([&] { return dir.exists("printed"); }));
+    w.stop();
+    auto reports = w.until_stopped();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(is_started(reports.front()));
+    EXPECT_TRUE(is_stopped(reports.back()));
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 200; ++i) expected.push_back("line" + std::to_string(i));
+    EXPECT_EQ(texts(reports), expected);
+    EXPECT_EQ(reports.size(), 202u);
+    const auto record = dir.take_record();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(kt::process_exists(record->pid));  // killed and reaped
+    EXPECT_TRUE(kt::own_children().empty());
+    const auto out = mark.new_out();
+    EXPECT_TRUE(has_record(out, "TRACE", "n2n: line1")) << out;
+    EXPECT_LT(out.find("n2n: line200\n"), out.find("no more lines from n2n\n"));
+}
+
+TEST_F(EdgeSupervisor, EdgeEndingByItselfThenANewStart) {
+    dir.script("out bye\\n\nexit 3\n");
+    Worker w;
+    w.start();
+    EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(bye) N2NStopped ");
+    // At once, as a window may: the old edge is gone and a new one starts.
+    w.start();
+    EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(bye) N2NStopped ");
+    EXPECT_EQ(dir.records().size(), 2u);
+    EXPECT_TRUE(kt::own_children().empty());
+    w.join();
+    const auto out = mark.new_out();
+    EXPECT_EQ(count(out, "no more lines from n2n\n"), 2u);
+    EXPECT_EQ(out.find("n2n already running"), std::string::npos);
+}
+
+struct OutputCase {
+    std::string script;
+    std::vector<std::string> lines;
+};
+
+TEST_F(EdgeSupervisor, SplitsTheOutputIntoLines) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::string most(16384, 'y');
+    const std::vector<OutputCase> cases = {
+        {"out a\\r\\nb\\n\\nc\n", {"a", "b", "", "c"}},
+        {"out one\\r\\ntwo\\r\\n\\n\\r\\nlast\n", {"one", "two", "", "", "last"}},
+        {"out bad \\xff utf-8\\n\nout cut \\xe2\\x82\n", {"bad " + r + " utf-8", "cut " + r}},
+        {"repeat 12000 x\nout \\n\n", {std::string(12000, 'x')}},
+        {"repeat 16394 y\nout \\n\n", {most, std::string(10, 'y')}},
+    };
+    Worker w;
+    for (const auto& c : cases) {
+        dir.script(c.script);
+        w.start();
+        const auto reports = w.until_stopped();
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_TRUE(is_started(reports.front())) << c.script;
+        EXPECT_TRUE(is_stopped(reports.back())) << c.script;
+        const auto lines = texts(reports);
+        EXPECT_EQ(reports.size(), lines.size() + 2);
+        EXPECT_TRUE(lines == c.lines) << c.script << ": " << summary(reports);
+    }
+}
+
+struct LaunchFailure {
+    const char* what;
+    void (*make)(const std::filesystem::path& edge);
+    std::string reason;
+};
+
+TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
+    namespace fs = std::filesystem;
+    const std::vector<LaunchFailure> causes = {
+        {"no edge", [](const fs::path&) {}, "No such file or directory"},
+        {"not executable",
+         [](const fs::path& edge) {
+             std::ofstream(edge) << "#!/bin/sh\n";
+             fs::permissions(edge, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "Permission denied"},
+        {"a directory", [](const fs::path& edge) { fs::create_directory(edge); }, "Permission denied"},
+        {"not a program",
+         [](const fs::path& edge) {
+             std::ofstream(edge) << "garbage\n";
+             fs::permissions(edge, fs::perms::owner_all);
+         },
+         "Exec format error"},
+        {"dangling link", [](const fs::path& edge) { fs::create_symlink("nowhere", edge); },
+         "No such file or directory"},
+    };
+    Worker w;
+    for (const auto& cause : causes) {
+        fs::remove_all(dir.path() / "edge");
+        cause.make(dir.path() / "edge");
+        w.start();
+        const auto reports = w.until_stopped();
+        EXPECT_EQ(summary(reports), "OutputLine(n2n could not be started: ./edge: " + cause.reason + ") N2NStopped ")
+            << cause.what;
+        EXPECT_TRUE(has_record(mark.new_err(), "ERROR", "starting n2n failed: ./edge: " + cause.reason))
+            << cause.what << "\n"
+            << mark.new_err();
+    }
+    EXPECT_TRUE(kt::own_children().empty());
+    dir.install_edge();
+    w.start();
+    EXPECT_TRUE(is_started(w.next()));
+    w.stop();
+    EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+}
+
+// A NUL cannot reach the edge unchanged: such settings are a failed launch,
+// and no edge is started.
+TEST_F(EdgeSupervisor, SettingsWithANulAreAFailedLaunch) {
+    const std::string nul("a\0b", 3);
+    struct Case {
+        void (*spoil)(Settings&, const std::string&);
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {[](Settings& s, const std::string& v) { s.supernode = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.channel = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.device = v; }, "a setting holds a NUL character"},
+        {[](Settings& s, const std::string& v) { s.key = v; }, "the key holds a NUL character"},
+    };
+    Worker w;
+    for (const auto& c : cases) {
+        Settings settings = demo_settings();
+        c.spoil(settings, nul);
+        w.start(settings);
+        EXPECT_EQ(summary(w.until_stopped()), "OutputLine(n2n could not be started: " + c.reason + ") N2NStopped ");
+        EXPECT_TRUE(dir.records().empty()) << c.reason;
+    }
+    EXPECT_TRUE(kt::own_children().empty());
+}
+
+// With no window left, the pump still drains the edge's output to its end.
+TEST_F(EdgeSupervisor, ReadsToTheEndWithNoWindowReceiver) {
+    dir.script("repeat 4000 " + std::string(250, 'z') + "\\n\ntouch done\nexit 0\n");
+    Worker w;
+    w.reports.reset();
+    w.start();
+    EXPECT_TRUE(eventually([&] { return dir.exists("done"); }));
+    EXPECT_TRUE(eventually([&] { return mark.new_out().find("no more lines from n2n\n") != std::string::npos; }));
+    EXPECT_EQ(count(mark.new_out(), "n2n: zzz"), 4000u);
+}
+
+// Shutdown, or the window's sender gone: the edge dies with the worker's
+// event loop and the window gets no N2NStopped.
+TEST_F(EdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {
+    dir.script("ignore-term\nout hello\\n\nhang\n");
+    for (const bool orderly : {true, false}) {
+        Worker w;
+        w.start();
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        EXPECT_EQ(describe(*w.next()), "OutputLine(hello)");
+        const auto record = dir.take_record();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(kt::process_running(record->pid));
+        if (orderly) {
+            w.join();
+        } else {
+            w.commands.reset();
+            w.thread.join();
+        }
+        EXPECT_FALSE(kt::process_exists(record->pid)) << "orderly " << orderly;
+        EXPECT_TRUE(kt::own_children().empty());
+        EXPECT_FALSE(w.next(100ms));
+        EXPECT_TRUE(w.closed);
+    }
+    const auto out = mark.new_out();
+    EXPECT_EQ(out.find("no more lines from n2n"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "worker thread closed\n"), 2u);
+}
+
+// N2NStopped means the edge is gone: one that closes its output but runs on
+// is still held, and Stop still ends it.
+TEST_F(EdgeSupervisor, EdgeThatClosesItsOutputStillRuns) {
+    dir.script("out hi\\n\nclose-stdout\nhang\n");
+    for (const bool stop : {true, false}) {
+        Worker w;
+        w.start();
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        EXPECT_EQ(describe(*w.next()), "OutputLine(hi)");
+        const auto record = dir.take_record();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(eventually([&] { return mark.new_out().find("no more lines from n2n\n") != std::string::npos; }));
+        w.start();
+        EXPECT_FALSE(w.next(200ms));
+        EXPECT_TRUE(kt::process_running(record->pid));
+        if (stop) {
+            w.stop();
+            EXPECT_EQ(describe(*w.next()), "N2NStopped");
+        } else {
+            w.join();  // the output pump is waiting for the edge's end: torn down with it
+            EXPECT_FALSE(w.next(100ms));
+        }
+        EXPECT_FALSE(kt::process_exists(record->pid));
+    }
+    EXPECT_EQ(count(mark.new_out(), "n2n already running\n"), 2u);
+}
+
+// The pid the fake edge wrote into this file, once it is there.
+std::optional<pid_t> pid_in(const kt::FakeEdgeDir& dir, const std::string& name) {
+    pid_t pid = 0;
+    const bool written = eventually([&] {
+        std::ifstream in(dir.path() / name);
+        return static_cast<bool>(in >> pid);
+    });
+    return written ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// Ends a process a failed test left behind.
+void leave_none(pid_t pid) {
+    if (kt::process_running(pid)) ::kill(pid, SIGKILL);
+}
+
+struct EdgeVariant {
+    const char* name;
+    const char* script;      // before "hang"
+    bool file_capabilities;  // ./edge carries cap_net_admin+ep, as a real edge may
+    bool needs_root;
+    bool drops_privileges;   // to uid 65534, after it has started its child
+};
+
+// The real edge changes its credentials after start, and may be a file with
+// capabilities: either clears a parent-death signal. However Kestrune ends,
+// the edge and what it started still go with it.
+const EdgeVariant edge_variants[] = {
+    {"plain", "leave-child kid.pid\n", false, false, false},
+    {"drops its privileges", "leave-child kid.pid\ndrop-privileges\n", false, true, true},
+    {"file with capabilities", "leave-child kid.pid\n", true, true, false},
+};
+
+bool give_file_capabilities(const kt::FakeEdgeDir& dir) {
+    const std::string command = "setcap cap_net_admin+ep '" + (dir.path() / "edge").string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
+    for (const auto& variant : edge_variants) {
+        SCOPED_TRACE(variant.name);
+        if (variant.needs_root && ::getuid() != 0) {
+            std::cout << "skipped \"" << variant.name << "\": needs root\n";
+            continue;
+        }
+        if (variant.file_capabilities) {
+            ASSERT_TRUE(give_file_capabilities(dir)) << "setcap (libcap2-bin) and root";
+        }
+        std::filesystem::remove(dir.path() / "kid.pid");
+        dir.script(std::string(variant.script) + "hang\n");
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
+            auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
+            std::thread worker(wt::run, std::move(from_window), std::move(to_window));
+            (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
+            for (;;) ::pause();
+        }
+        const auto record = dir.take_record();
+        ASSERT_TRUE(record);
+        const auto kid = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(kid);
+        EXPECT_TRUE(kt::process_running(record->pid));
+        if (variant.drops_privileges) {
+            EXPECT_TRUE(eventually([&] { return kt::process_uid(record->pid) == 65534u; })) << "still privileged";
+        }
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }));
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }));
+        leave_none(record->pid);
+        leave_none(*kid);
+        dir.install_edge();  // without capabilities again
+    }
+}
+
+// Stop and the edge's own end take down what the edge started; one that left
+// the edge's process group still holding the output cannot hold back N2NStopped.
+TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
+    struct Case {
+        const char* script;
+        bool stop;
+        bool left_behind_survives;  // it made a session of its own
+    };
+    const Case cases[] = {
+        {"out hi\\n\nleave-child kid.pid\nhang\n", true, false},
+        {"out hi\\n\nleave-child kid.pid\nexit 0\n", false, false},
+        {"out hi\\n\nleave-daemon kid.pid\nhang\n", true, true},
+        {"out hi\\n\nleave-daemon kid.pid\nexit 0\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove(dir.path() / "kid.pid");
+        dir.script(c.script);
+        Worker w;
+        w.start();
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        EXPECT_EQ(describe(*w.next()), "OutputLine(hi)");
+        const auto kid = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(kid);
+        if (c.stop) w.stop();
+        // Within the kill and the bounded drain of the pipe, well before the
+        // 60 s the child sleeps.
+        const auto stopped = w.next(20s);
+        EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
+        if (c.left_behind_survives) {
+            EXPECT_TRUE(kt::process_running(*kid));
+        } else {
+            EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }));
+        }
+        leave_none(*kid);
+        EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));
+    }
+}
+
+// Run by an ordinary user the edge cannot drop to "nobody": it gets the user's
+// own ids. As root nothing is added.
+TEST(EdgeArguments, AnOrdinaryUserGivesTheEdgeItsOwnIds) {
+    if (::getuid() != 0) {
+        EXPECT_EQ(wt::platform_edge_arguments(),
+                  (std::vector<std::string>{"-f", "-u", std::to_string(::getuid()), "-g", std::to_string(::getgid())}));
+        return;
+    }
+    EXPECT_EQ(wt::platform_edge_arguments(), (std::vector<std::string>{"-f"}));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgid(65533) != 0 || ::setuid(65532) != 0) ::_exit(1);
+        std::string joined;
+        for (const auto& a : wt::platform_edge_arguments()) joined += a + " ";
+        [[maybe_unused]] auto n = ::write(fds[1], joined.data(), joined.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, "-f -u 65532 -g 65533 ");
+}
+
+// A flood of output neither stalls the commands nor grows memory.
+TEST_F(EdgeSupervisor, StopsAnEdgeThatFloodsItsOutput) {
+    dir.script("repeat 2000000000 flood line\\n\n");
+    Worker w;
+    w.start();
+    // The reader falls behind at once, and lines are lost; N2NStarted never is.
+    const auto first = w.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(describe(*first), "N2NStarted");
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(describe(*w.next()), "OutputLine(flood line)");
+    w.stop();
+    const auto rest = w.until_stopped();
+    ASSERT_FALSE(rest.empty());
+    EXPECT_TRUE(is_stopped(rest.back()));
+    EXPECT_TRUE(kt::own_children().empty());
+}
+
+TEST_F(EdgeSupervisor, ManyStartStopCyclesLeaveNothingBehind) {
+    Worker w;
+    w.start();
+    ASSERT_TRUE(is_started(w.next()));
+    w.stop();
+    ASSERT_TRUE(is_stopped(w.next()));
+    const auto descriptors = kt::open_descriptor_count();
+    for (int i = 0; i < 500; ++i) {
+        w.start();
+        const auto started = w.next();
+        ASSERT_TRUE(is_started(started)) << i << ": " << (started ? describe(*started) : "nothing");
+        w.stop();
+        const auto stopped = w.next();
+        ASSERT_TRUE(is_stopped(stopped)) << i << ": " << (stopped ? describe(*stopped) : "nothing");
+    }
+    EXPECT_TRUE(kt::own_children().empty());
+    EXPECT_EQ(kt::open_descriptor_count(), descriptors);
+    EXPECT_EQ(w.lost, 0u);
+    w.join();
+    EXPECT_EQ(count(mark.new_out(), "starting n2n\n"), 501u);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The edge supervisor on Windows with a real child process: the fake edge as
+// .\edge.exe in the working directory, the worker on its own thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/edge/fake_edge_setup.hpp"
+#include "fixtures/edge/fake_edge_worker.hpp"
+
+// After Asio (in the worker's headers), which wants winsock2.h first.
+#include <windows.h>
+
+namespace wt = kestrune_gui::worker_thread;
+namespace kt = kestrune_test;
+using kt::demo_settings, kt::describe, kt::is_started, kt::is_stopped, kt::summary, kt::texts, kt::Worker;
+using Settings = kestrune_gui::settings::ConnectionSettings;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool process_running(DWORD pid) {
+    const HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!h) return false;
+    const bool running = ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(h);
+    return running;
+}
+
+bool gone_soon(DWORD pid) {
+    for (int i = 0; i < 500 && process_running(pid); ++i) ::Sleep(10);
+    return !process_running(pid);
+}
+
+class WindowsEdgeSupervisor : public ::testing::Test {
+protected:
+    kt::FakeEdgeDir dir{KESTRUNE_FAKE_EDGE};
+};
+
+TEST_F(WindowsEdgeSupervisor, QuotesEachArgumentAndPassesTheKeyOnlyInTheEnvironment) {
+    ::SetEnvironmentVariableW(L"N2N_KEY", L"inheritedkey");
+    const std::vector<std::pair<Settings, std::vector<std::string>>> cases = {
+        {demo_settings(), {"-c", "harborguild", "-l", "sn.example:10090", "-v", "-d", "", "-t", "PORT"}},
+        {{" sn example:1 ", "harbor guild", "key with blanks", true, "my tap\\"},
+         {"-c", "harbor guild", "-l", " sn example:1 ", "-v", "-d", "my tap\\", "-S", "-t", "PORT"}},
+        {{"", "a\"b\\\"c", "", false, "\t"}, {"-c", "a\"b\\\"c", "-l", "", "-v", "-d", "\t", "-t", "PORT"}},
+    };
+    {
+        Worker w;
+        for (const auto& [settings, arguments] : cases) {
+            w.start(settings);
+            ASSERT_TRUE(is_started(w.next()));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            EXPECT_EQ(kt::with_port_named(record->args), arguments);
+            if (settings.key.empty()) {
+                EXPECT_FALSE(record->key);
+            } else {
+                EXPECT_EQ(record->key, settings.key);
+            }
+            w.stop();
+            EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+            EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
+        }
+    }
+    ::SetEnvironmentVariableW(L"N2N_KEY", nullptr);
+}
+
+TEST_F(WindowsEdgeSupervisor, StopForwardsEverythingPrintedThenEnds) {
+    dir.script("lines 100 line\ntouch printed\nhang\n");
+    Worker w;
+    w.start();
+    for (int i = 0; i < 1000 && !dir.exists("printed"); ++i) ::Sleep(10);
+    ASSERT_TRUE(dir.exists("printed"));
+    w.stop();
+    const auto reports = w.until_stopped();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 100; ++i) expected.push_back("line" + std::to_string(i));
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(is_started(reports.front()));
+    EXPECT_TRUE(is_stopped(reports.back()));
+    EXPECT_EQ(texts(reports), expected);
+    const auto record = dir.take_record();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
+}
+
+TEST_F(WindowsEdgeSupervisor, SplitsCrLfOutputAndStartsAgainAfterAnExit) {
+    dir.script("out a\\r\\nb\\n\\nc\nexit 3\n");
+    Worker w;
+    for (int round = 0; round < 2; ++round) {
+        w.start();
+        EXPECT_EQ(summary(w.until_stopped()),
+                  "N2NStarted OutputLine(a) OutputLine(b) OutputLine() OutputLine(c) N2NStopped ");
+    }
+}
+
+TEST_F(WindowsEdgeSupervisor, FailedLaunchTellsTheWindowWhy) {
+    std::filesystem::remove(dir.path() / "edge.exe");
+    Worker w;
+    w.start();
+    const auto reports = w.until_stopped();
+    ASSERT_EQ(reports.size(), 2u) << summary(reports);
+    const auto line = texts(reports);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_TRUE(line[0].starts_with("n2n could not be started: .\\edge: ")) << line[0];
+    EXPECT_GT(line[0].size(), std::string("n2n could not be started: .\\edge: ").size());
+    EXPECT_TRUE(is_stopped(reports.back()));
+    dir.install_edge();
+    w.start();
+    EXPECT_TRUE(is_started(w.next()));
+    EXPECT_TRUE(dir.take_record());
+}
+
+// A file named edge.exe that is no program: the system's text names it in
+// whole words, with no insert left over ("Bad EXE format for %1.").
+TEST_F(WindowsEdgeSupervisor, FailedLaunchOfANonProgramNamesIt) {
+    std::filesystem::remove(dir.path() / "edge.exe");
+    std::ofstream(dir.path() / "edge.exe") << "not a program\n";
+    Worker w;
+    w.start();
+    const auto line = texts(w.until_stopped());
+    ASSERT_EQ(line.size(), 1u);
+    const std::string prefix = "n2n could not be started: .\\edge: ";
+    EXPECT_TRUE(line[0].starts_with(prefix)) << line[0];
+    EXPECT_EQ(line[0].find('%'), std::string::npos) << line[0];
+    EXPECT_NE(line[0].find(".\\edge", prefix.size()), std::string::npos) << line[0];
+    RecordProperty("launch_failure", line[0]);
+}
+
+TEST_F(WindowsEdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {
+    dir.script("out hello\\n\nhang\n");
+    Worker w;
+    w.start();
+    EXPECT_EQ(describe(*w.next()), "N2NStarted");
+    EXPECT_EQ(describe(*w.next()), "OutputLine(hello)");
+    const auto record = dir.take_record();
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(process_running(static_cast<DWORD>(record->pid)));
+    w.join();
+    EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
+    EXPECT_FALSE(w.next(100ms));
+    EXPECT_TRUE(w.closed);
+}
+
+// Each edge is stopped once it runs its main(): Wine's console host for an
+// edge killed while still starting can keep the edge's output pipe open.
+TEST_F(WindowsEdgeSupervisor, StartStopCycles) {
+    Worker w;
+    for (int i = 0; i < 30; ++i) {
+        w.start();
+        const auto started = w.next();
+        ASSERT_TRUE(is_started(started)) << i << ": " << (started ? describe(*started) : "nothing");
+        ASSERT_TRUE(dir.take_record()) << i;
+        w.stop();
+        const auto stopped = w.next();
+        ASSERT_TRUE(is_stopped(stopped)) << i << ": " << (stopped ? describe(*stopped) : "nothing");
+    }
+}
+
+}  // namespace
