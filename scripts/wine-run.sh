@@ -35,7 +35,7 @@ wineserver=/usr/lib/wine/wineserver64
 wine=/usr/lib/wine/wine64
 [[ -x "$wine" ]] || wine="$(command -v wine64 || command -v wine)"
 export WINESERVER="$wineserver" WINELOADER="$wine"
-session_file="$prefix.session"  # "<display number> <Xvfb pid>"
+session_file="$prefix.session"  # "<display number> <Xvfb pid> <wine server's mark>"
 
 # No inherited streams (fd 9 is the prefix lock).
 quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
@@ -48,7 +48,9 @@ if [[ "$1" == --server-stop ]]; then
   [[ -d "$prefix" ]] || exit 0
   quiet "$wineserver" -k || true
   quiet "$wineserver" -w || true
-  if read -r number pid 2>/dev/null <"$session_file" && xvfb_alive "$number" "$pid"; then
+  exec 9>"$prefix.lock"
+  flock 9
+  if read -r number pid _ 2>/dev/null <"$session_file" && xvfb_alive "$number" "$pid"; then
     kill "$pid" 2>/dev/null || true
   fi
   rm -f "$session_file"
@@ -71,8 +73,8 @@ fi
 # The session's X server: the one recorded while it runs, else a new one (a
 # desktop process of the old one has ended with it; the next program that
 # needs one starts it on the new display).
-number="" pid=""
-read -r number pid 2>/dev/null <"$session_file" || true
+number="" pid="" mark=""
+read -r number pid mark 2>/dev/null <"$session_file" || true
 if ! xvfb_alive "$number" "$pid"; then
   display_file="$(mktemp "${TMPDIR:-/tmp}/kestrune-wine-display.XXXXXX")"
   # Xvfb picks a free display and writes its number to fd 3 once it is ready.
@@ -86,14 +88,30 @@ if ! xvfb_alive "$number" "$pid"; then
   number="$(tr -dc 0-9 <"$display_file")"
   rm -f "$display_file"
   [[ -n "$number" ]] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
-  echo "$number $pid" >"$session_file"
+  echo "$number $pid $mark" >"$session_file"
 fi
 export DISPLAY=":$number"
 
 # A new wine server: its system processes now, and the X server ends with it.
+# A server that is ending may leave its X server to the next one: the new
+# server marks the session as its own, and the X server goes only with the
+# server that last marked it (checked under the lock, so that a display that
+# was found alive stays alive for the program that found it). An X server
+# started while a server runs ends with that server.
 if quiet "$wineserver" -p"${KESTRUNE_WINESERVER_PERSIST:-60}"; then
+  mark="$(date +%s%N)-$$"
+  echo "$number $pid $mark" >"$session_file"
   quiet "$wine" wineboot || true
-  (quiet "$wineserver" -w; kill "$pid" 2>/dev/null) </dev/null >/dev/null 2>&1 9>&- &
+  (
+    quiet "$wineserver" -w
+    exec 9>"$prefix.lock"
+    flock 9
+    read -r current_number current_pid current 2>/dev/null <"$session_file" || current=""
+    if [[ "$current" == "$mark" ]]; then
+      xvfb_alive "$current_number" "$current_pid" && kill "$current_pid" 2>/dev/null
+      rm -f "$session_file"
+    fi
+  ) </dev/null >/dev/null 2>&1 9>&- &
 fi
 flock -u 9
 exec 9>&-

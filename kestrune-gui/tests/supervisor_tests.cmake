@@ -16,7 +16,8 @@ gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_
 
 # The stand-in edge. Never instrumented: it runs as a separate program, and
 # sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp fixtures/edge/management_responder.cpp)
+add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp
+  fixtures/edge/fake_edge_command_line_${KESTRUNE_PLATFORM}.cpp fixtures/edge/management_responder.cpp)
 target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
@@ -45,7 +46,9 @@ target_link_libraries(kestrune_supervisor_edge_tests PRIVATE kestrune_core kestr
 target_compile_definitions(kestrune_supervisor_edge_tests PRIVATE
   KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>")
 add_dependencies(kestrune_supervisor_edge_tests kestrune_fake_edge)
-gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+# 500 start/stop cycles of a real child take minutes under the sanitizers on a
+# loaded machine.
+gtest_discover_tests(kestrune_supervisor_edge_tests PROPERTIES LABELS core TIMEOUT 600 DISCOVERY_TIMEOUT 60)
 
 # The real program in a real window with the fake edge (Linux, Xvfb).
 if(NOT WIN32)

@@ -120,17 +120,20 @@ if(WIN32)
     endif()
 
     # The real n2n edge.exe against a real Linux supernode, both in a private
-    # network namespace. The programs are built by scripts/test-windows.sh from
-    # ../shared/peers; the test skips when they are not there. It stops and
-    # restarts the Wine session, so it runs alone.
+    # network namespace, started through the recording stand-in edge. The
+    # programs are built by scripts/test-windows.sh from ../shared/peers; the
+    # test skips when they are not there. It stops and restarts the Wine
+    # session, so it runs alone.
     set(KESTRUNE_N2N_DIR "${PROJECT_SOURCE_DIR}/build/n2n" CACHE PATH
         "Real n2n builds for the tests: windows/edge.exe and linux/supernode")
-    add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_test.sh
-              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
-              ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR})
-    set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600
-      RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+    if(TARGET kestrune_fake_edge)
+      add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_test.sh
+                ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
+                ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR} $<TARGET_FILE:kestrune_fake_edge>)
+      set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600
+        RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+    endif()
 
     # Why the VPN does not work, read back from the real window: the real
     # edge.exe without a TAP adapter (no network class key; the key but no

@@ -100,6 +100,10 @@ int run_app() {
         return status;
     }
     if (!gui.wait_for_worker(worker_shutdown_wait)) end_now(exit_status_ok);
+    // A console writer stuck on a standard stream nobody reads cannot be
+    // stopped: the process ends at once instead of tearing down its runtime and
+    // libraries around a thread that is still inside a write.
+    if (!log::flush_console(console_flush_wait)) end_process_now(exit_status_ok);
     return exit_status_ok;
 }
 

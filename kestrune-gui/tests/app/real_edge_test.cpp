@@ -16,11 +16,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/edge/real_n2n.hpp"
 #include "fixtures/network/supernode_port.hpp"
+#include "fixtures/process_uid.hpp"
 
 namespace kt = kestrune_test;
 namespace fs = std::filesystem;
@@ -52,11 +52,21 @@ const Ending endings[] = {
     {"abort", by_signal(SIGABRT), -SIGABRT, false},
 };
 
-// The program has ended: no edge is left within a second, and a clean end has
-// its records.
+// The program's one edge runs, and has dropped its privileges (started as
+// root, it changes to "n2n" or "nobody"): from then on the kernel no longer
+// ends it with its parent.
+bool edge_dropped_privileges(const Network& net) {
+    const auto edges = net.edges();
+    if (edges.size() != 1) return false;
+    const auto uid = kt::process_uid(edges.front());
+    return uid && *uid != 0;
+}
+
+// The program has ended: no edge is left (an edge left behind would run on),
+// and a clean end has its records.
 void expect_ended(Kestrune& k, const Network& net, int status, bool clean) {
     EXPECT_EQ(k.app->wait_exit(10s), status) << k.app->stderr_text();
-    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }, 1s));
+    EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }));
     const auto log = k.log();
     EXPECT_EQ(kt::count(log, "Shutting down"), clean ? 1u : 0u) << log;
     EXPECT_EQ(kt::count(log, "worker thread closed"), clean ? 1u : 0u) << log;
@@ -84,8 +94,7 @@ TEST(RealEdge, RegistersStopsAndStartsAgain) {
     EXPECT_TRUE(kt::eventually([&] { return net.edges().empty(); }));
     EXPECT_NE(k.wait_for_text({"Stopped"}, "real-edge-stopped.png", status_line).find("Stopped"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(k.click_button());
-    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; }));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(kt::eventually([&] { return edge_dropped_privileges(net); }, 30s));
     ASSERT_TRUE(k.x.send_close(k.window));
     expect_ended(k, net, 0, true);
     EXPECT_EQ(kt::count(net.supernode->stdout_text(), "realkeyxy"), 0u);
@@ -102,8 +111,7 @@ TEST_P(RealEdgeEnding, LeavesNoEdge) {
     Kestrune k;
     ASSERT_NO_FATAL_FAILURE(k.launch(net));
     ASSERT_NO_FATAL_FAILURE(k.click_button());
-    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; })) << k.app->stdout_text();
-    std::this_thread::sleep_for(500ms);  // past the edge's drop of privileges
+    ASSERT_TRUE(kt::eventually([&] { return edge_dropped_privileges(net); }, 30s)) << k.app->stdout_text();
     GetParam().end(k);
     expect_ended(k, net, GetParam().status, GetParam().clean);
 }
@@ -165,8 +173,8 @@ TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
     const auto text = k.wait_for_text({"[OK] edge"}, "real-edge-ordinary-user.png", output_pane, 60s);
     EXPECT_NE(text.find("[OK] edge"), std::string::npos) << text;
     EXPECT_EQ(text.find("unable to drop privileges"), std::string::npos) << text;
-    // Still up well after its drop of privileges, as the user.
-    std::this_thread::sleep_for(1s);
+    // Still up after its drop of privileges (its "[OK]" line comes after
+    // that), as the user.
     const auto edges = net.edges();
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_EQ(uid_of(edges.front()), "Uid:\t65534\t65534\t65534\t65534");

@@ -64,7 +64,7 @@ TEST(RealWindowCopy, CopyOutputPutsThePaneLinesOnTheClipboard) {
                          {"TERM", std::nullopt},
                          {"NO_COLOR", "1"},
                          {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
-    const auto window = x.find_window("Kestrune System", 20s);
+    const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.stderr_text();
     auto buttons = [&] {
         const auto p = kt::grab_window(x.display(), *window);
@@ -99,16 +99,23 @@ TEST(RealWindowCopy, CopyOutputPutsThePaneLinesOnTheClipboard) {
         EXPECT_TRUE(is_prefix) << text;
     }
 
-    // "copied" shows at once beside the button and goes again.
-    const auto after_click = kt::grab_window(x.display(), *window);
-    ASSERT_TRUE(after_click);
-    EXPECT_GT(notice_pixels(*after_click, copy), 10);
+    // A click shows "copied" beside the button, and it goes again. It shows
+    // for a moment only: looked for from the click on, with nothing else in
+    // between (asking for the clipboard takes a round trip to the program).
+    const auto notice_gone = [&] {
+        const auto p = kt::grab_window(x.display(), *window);
+        return p && notice_pixels(*p, copy) == 0;
+    };
+    ASSERT_TRUE(kt::eventually(notice_gone, 20s)) << "\"copied\" never goes";
+    ASSERT_TRUE(x.click(*window, copy.centre_x(), copy.centre_y()));
     EXPECT_TRUE(kt::eventually(
         [&] {
             const auto p = kt::grab_window(x.display(), *window);
-            return p && notice_pixels(*p, copy) == 0;
+            return p && notice_pixels(*p, copy) > 10;
         },
-        5s));
+        10s, 0ms))
+        << "no \"copied\" after a click";
+    EXPECT_TRUE(kt::eventually(notice_gone, 20s)) << "\"copied\" stays";
     // The clipboard keeps the text while the program runs.
     EXPECT_EQ(x.clipboard_text(), first_lines(edge_lines.size()));
 

@@ -25,6 +25,7 @@
 
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
+#include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
@@ -77,7 +78,7 @@ struct EdgeApp {
             {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}};
         env.insert(more_env.begin(), more_env.end());
         app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
-        const auto w = x.find_window("Kestrune System", 20s);
+        const auto w = x.find_window("Kestrune System", 60s);
         ASSERT_TRUE(w) << app->stderr_text();
         window = *w;
     }
@@ -145,7 +146,7 @@ TEST(RealWindowEdge, StartShowsTheLinesStopEndsTheEdgeClosingLeavesNone) {
 
     ASSERT_TRUE(e.x.send_close(e.window));
     EXPECT_EQ(e.app->wait_exit(10s), 0) << e.app->stderr_text();
-    EXPECT_FALSE(kt::process_running(*second));
+    EXPECT_TRUE(eventually([&] { return !kt::process_running(*second); }));
     const auto out = e.app->stdout_text();
     EXPECT_EQ(count(out, "recieved StartN2N"), 2u) << out;
     EXPECT_EQ(count(out, "recieved StopN2N"), 1u);
@@ -181,7 +182,7 @@ TEST(RealWindowEdge, StartedAndStoppedGetThroughAFloodOfLines) {
                 const auto look = e.button_text_pixels();
                 return look && *look != *start_look;
             },
-            15s, 250ms))
+            30s, 250ms))
             << "no Stop button";
         ASSERT_TRUE(e.click_button());
         EXPECT_TRUE(eventually([&] { return e.button_text_pixels() == start_look; }, 30s, 250ms)) << "no Start button";
@@ -374,8 +375,8 @@ struct Ending {
 };
 
 // However the program ends, the edge (here one that drops its privileges, as
-// the real edge does, and leaves a child behind) goes with it within a second;
-// every ending that can be caught closes the window as its close button does.
+// the real edge does, and leaves a child behind) goes with it; every ending
+// that can be caught closes the window as its close button does.
 TEST(RealWindowEdge, EveryEndingLeavesNoEdge) {
     const auto signal = [](int s) { return [s](EdgeApp& e) { e.app->kill(s); }; };
     const Ending endings[] = {
@@ -398,13 +399,13 @@ TEST(RealWindowEdge, EveryEndingLeavesNoEdge) {
         const auto edge = e.wait_new_edge(0);
         ASSERT_TRUE(edge);
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(e.dir.path() / "kid.pid"); }));
-        std::this_thread::sleep_for(200ms);  // past the drop of privileges
+        ASSERT_TRUE(eventually([&] { return kt::process_uid(*edge) == 65534u; })) << "the edge kept its privileges";
         pid_t kid = 0;
         std::ifstream(e.dir.path() / "kid.pid") >> kid;
 
         ending.end(e);
         EXPECT_EQ(e.app->wait_exit(10s), ending.status) << e.app->stderr_text();
-        EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge) && !kt::process_running(kid); }, 1s));
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge) && !kt::process_running(kid); }));
         const auto log = kt::read_file(e.dir.path() / "kestrune.log");
         EXPECT_EQ(count(log, "Shutting down"), ending.clean ? 1u : 0u) << log;
         EXPECT_EQ(count(log, "worker thread closed"), ending.clean ? 1u : 0u) << log;

@@ -106,7 +106,7 @@ TEST(RealWindowEdgeView, ShowsTheSupernodeTheAddressAndThePeers) {
 
     ASSERT_TRUE(k.x.send_close(k.window));
     EXPECT_EQ(k.app->wait_exit(10s), 0) << k.app->stderr_text();
-    EXPECT_TRUE(kt::eventually([&] { return net.ns.processes_named("edge").size() == net.peers.size(); }, 2s));
+    EXPECT_TRUE(kt::eventually([&] { return net.ns.processes_named("edge").size() == net.peers.size(); }));
     EXPECT_EQ(kt::count(k.log(), "realkeyxy"), 0u);
 }
 

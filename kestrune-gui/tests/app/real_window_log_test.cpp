@@ -69,7 +69,7 @@ TEST(RealWindowLog, UnreadStandardOutputBlocksNothing) {
     auto options = app_in(dir.path(), x);
     options.stdout_unread_pipe = true;
     kt::AppProcess app(options);
-    const auto window = x.find_window("Kestrune System", 20s);
+    const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.stderr_text();
 
     const auto running_edge = [&]() -> std::optional<pid_t> {
@@ -102,7 +102,7 @@ TEST(RealWindowLog, UnreadStandardOutputBlocksNothing) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                             close_requested);
     RecordProperty("exit_after_close_ms", static_cast<int>(took.count()));
-    EXPECT_FALSE(kt::process_running(*edge));
+    EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge); })) << "the edge outlived the program";
     EXPECT_EQ(kt::launched_edges(dir.path()).size(), 3u);
     expect_whole_run(kt::read_file(dir.path() / "kestrune.log"));
     EXPECT_EQ(app.stderr_text(), "");
@@ -116,7 +116,7 @@ TEST(RealWindowLog, SecondInstanceInTheSameFolderEndsWith101) {
     kt::TempDir dir("kestrune-window-second");
     const auto log_path = dir.path() / "kestrune.log";
     kt::AppProcess first(app_in(dir.path(), x));
-    const auto window = x.find_window("Kestrune System", 20s);
+    const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << first.stderr_text();
     ASSERT_TRUE(eventually([&] {
         const auto log = kt::read_file(log_path);

@@ -18,7 +18,7 @@ TEST(RealWindow, OpensClosesAndLogsLifeCycle) {
     kt::TempDir dir("kestrune-window");
     kt::AppProcess app({KESTRUNE_EXE, {}, dir.path(), {{"DISPLAY", x.display()}, {"TERM", std::nullopt},
                                                           {"NO_COLOR", std::nullopt}}});
-    const auto window = x.find_window("Kestrune System", 20s);
+    const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.stderr_text();
     std::filesystem::create_directories(KESTRUNE_ARTIFACT_DIR);
     x.screenshot(*window, std::filesystem::path(KESTRUNE_ARTIFACT_DIR) / "spine-window.png");

@@ -8,6 +8,7 @@
 
 #include "fixtures/app_process.hpp"
 #include "fixtures/wait.hpp"
+#include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
 namespace kt = kestrune_test;
@@ -34,12 +35,16 @@ TEST(RealWindowUi, StartClickSendsOneStartCommandWithTheKeyMasked) {
                          {"KESTRUNE_TEST_KEY", key},
                          // Refused at once: the version row shows the failure.
                          {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
-    const auto window = x.find_window("Kestrune System", 20s);
+    const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.stderr_text();
 
     const std::filesystem::path artifacts(KESTRUNE_ARTIFACT_DIR);
     std::filesystem::create_directories(artifacts);
-    std::this_thread::sleep_for(1500ms);  // first frames, and time for the update check to fail
+    // The first frames are drawn once the Start button shows.
+    ASSERT_TRUE(eventually([&] {
+        const auto p = kt::grab_window(x.display(), *window);
+        return p && kt::find_button(*p).has_value();
+    }, 20s)) << "no Start button";
     EXPECT_TRUE(x.screenshot(*window, artifacts / "window-before-start.png"));
 
     // Start: full width of the 200-point side panel, below the status line.

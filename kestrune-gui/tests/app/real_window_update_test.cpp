@@ -47,7 +47,7 @@ struct Window {
             env["SSL_CERT_DIR"] = kt::write_test_ca_folder(dir.path() / "roots").string();
         }
         app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
-        id = x.find_window("Kestrune System", 20s);
+        id = x.find_window("Kestrune System", 60s);
     }
 
     // Takes screenshots until OCR finds `expected` or the time is up; keeps the last one.

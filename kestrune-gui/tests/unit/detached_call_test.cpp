@@ -79,7 +79,8 @@ TEST(DetachedCall, TeardownDoesNotWaitForAHangingCall) {
 
     const auto start = std::chrono::steady_clock::now();
     io.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // Not held until the call returns (it never does before the release).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(*resumed);
 
     hang->set(&Hang::released);

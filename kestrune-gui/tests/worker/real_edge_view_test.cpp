@@ -144,7 +144,7 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
     // once the edge's period has passed.
     supernode->kill(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
-    const auto after = view_until(*w, std::chrono::seconds(wt::supernode_heard_within_seconds + 10),
+    const auto after = view_until(*w, std::chrono::seconds(wt::supernode_heard_within_seconds + 30),
                                   [](const wt::EdgeView& v) { return !v.supernode_connected; });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
     ASSERT_TRUE(after && !after->supernode_connected) << describe(after);

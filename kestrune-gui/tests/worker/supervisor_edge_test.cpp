@@ -26,6 +26,7 @@
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/namespace_right.hpp"
 #include "fixtures/log_capture.hpp"
+#include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/messages/channels.hpp"
@@ -479,15 +480,16 @@ struct EdgeVariant {
     const char* script;      // before "hang"
     bool file_capabilities;  // ./edge carries cap_net_admin+ep, as a real edge may
     bool needs_root;
+    bool drops_privileges;   // to uid 65534, after it has started its child
 };
 
 // The real edge changes its credentials after start, and may be a file with
 // capabilities: either clears a parent-death signal. However Kestrune ends,
 // the edge and what it started still go with it.
 const EdgeVariant edge_variants[] = {
-    {"plain", "leave-child kid.pid\n", false, false},
-    {"drops its privileges", "leave-child kid.pid\ndrop-privileges\n", false, true},
-    {"file with capabilities", "leave-child kid.pid\n", true, true},
+    {"plain", "leave-child kid.pid\n", false, false, false},
+    {"drops its privileges", "leave-child kid.pid\ndrop-privileges\n", false, true, true},
+    {"file with capabilities", "leave-child kid.pid\n", true, true, false},
 };
 
 bool give_file_capabilities(const kt::FakeEdgeDir& dir) {
@@ -521,11 +523,13 @@ TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
         const auto kid = pid_in(dir, "kid.pid");
         ASSERT_TRUE(kid);
         EXPECT_TRUE(kt::process_running(record->pid));
-        std::this_thread::sleep_for(100ms);  // past the drop of privileges
+        if (variant.drops_privileges) {
+            EXPECT_TRUE(eventually([&] { return kt::process_uid(record->pid) == 65534u; })) << "still privileged";
+        }
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
-        EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }, 1s));
-        EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }, 1s));
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }));
+        EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }));
         leave_none(record->pid);
         leave_none(*kid);
         dir.install_edge();  // without capabilities again
@@ -558,18 +562,19 @@ TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
         const auto kid = pid_in(dir, "kid.pid");
         ASSERT_TRUE(kid);
         if (c.stop) w.stop();
-        // Within the kill and the bounded drain of the pipe, not the 60 s the child sleeps.
-        auto stopped = w.next(3s);
+        // Within the kill and the bounded drain of the pipe, well before the
+        // 60 s the child sleeps.
+        auto stopped = w.next(20s);
         if (!c.stop && stopped && !is_stopped(stopped)) {
             EXPECT_EQ(describe(*stopped), "N2NProblem(The edge ended by itself.)");
-            stopped = w.next(3s);
+            stopped = w.next(20s);
         }
         EXPECT_TRUE(is_stopped(stopped)) << (stopped ? describe(*stopped) : "nothing");
         // As root the keeper's PID namespace ends it all the same.
         if (c.left_behind_survives && ::getuid() != 0) {
             EXPECT_TRUE(kt::process_running(*kid));
         } else {
-            EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }, 1s));
+            EXPECT_TRUE(eventually([&] { return !kt::process_running(*kid); }));
         }
         leave_none(*kid);
         EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));

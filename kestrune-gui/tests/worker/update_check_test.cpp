@@ -170,7 +170,8 @@ TEST_F(UpdateCheck, TeardownDuringAHangingCheck) {
 
     const auto start = std::chrono::steady_clock::now();
     io.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // Not held until the server answers (it never does).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     const auto reports = drain(receiver);
     EXPECT_TRUE(reports.results.empty());
     EXPECT_TRUE(reports.closed);

@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -117,10 +118,36 @@ private:
 // A close signal wakes nothing: the loop looks for one at least this often.
 constexpr double longest_wait_seconds = 0.25;
 
+// While it lives, the app's waker posts empty events to the frame loop and
+// notes that it did. Gone before the window and the window system are: a late
+// report wakes nothing.
+class Waker {
+public:
+    explicit Waker(const WindowApp& app) : app_(app) {
+        if (app_.set_waker)
+            app_.set_waker([this] {
+                posted_.store(true);
+                glfwPostEmptyEvent();
+            });
+    }
+    ~Waker() {
+        if (app_.set_waker) app_.set_waker({});
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+    // Whether a wake was posted since the last call.
+    bool take_posted() { return posted_.exchange(false); }
+
+private:
+    const WindowApp& app_;
+    std::atomic<bool> posted_{false};
+};
+
 // Sleeps on the window system's queue until the next frame is due. Input, and
 // an empty event posted by the waker, end the sleep early. Returns whether
 // the window can be seen.
-bool wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window) {
+bool wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window, Waker& waker) {
     using clock = FrameRatePolicy::clock;
     for (;;) {
         const bool visible = seen(window);
@@ -134,28 +161,15 @@ bool wait_for_frame(FrameRatePolicy& policy, GLFWwindow* window) {
             std::min(std::chrono::duration<double>(due - now), std::chrono::duration<double>(longest_wait_seconds));
         glfwWaitEventsTimeout(wait.count());
         if (glfwWindowShouldClose(window)) return visible;
-        // Whatever ended the wait early is news: input, a report, a change of the window.
+        // Whatever ended the wait early is news: input, a report, a change of
+        // the window. A posted wake counts even when the thread ran again only
+        // after the wait's time (a loaded machine): its empty event has been
+        // taken from the queue and would wake nothing later.
         const auto after = clock::now();
-        if (after < due && after - now < wait) policy.woken(after);
+        const bool posted = waker.take_posted();
+        if (after < due && (posted || after - now < wait)) policy.woken(after);
     }
 }
-
-// While it lives, the app's waker posts empty events to the frame loop. Gone
-// before the window and the window system are: a late report wakes nothing.
-class Waker {
-public:
-    explicit Waker(const WindowApp& app) : app_(app) {
-        if (app_.set_waker) app_.set_waker([] { glfwPostEmptyEvent(); });
-    }
-    ~Waker() {
-        if (app_.set_waker) app_.set_waker({});
-    }
-    Waker(const Waker&) = delete;
-    Waker& operator=(const Waker&) = delete;
-
-private:
-    const WindowApp& app_;
-};
 
 }  // namespace
 
@@ -189,12 +203,12 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return std::string("failed to create the drawing objects");
         release_font_data();
         FrameRatePolicy policy(FramePacer(refresh_rate()), app.rates);
-        const Waker waker(app);
+        Waker waker(app);
         RedrawRequest redraw(window.get());
         ShownPicture picture;
         int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
-            const bool visible = wait_for_frame(policy, window.get());
+            const bool visible = wait_for_frame(policy, window.get(), waker);
             if (glfwWindowShouldClose(window.get()) || close_signal_received()) break;
             if (!visible) {
                 if (app.take_unseen) app.take_unseen();
