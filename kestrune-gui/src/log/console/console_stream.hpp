@@ -44,7 +44,7 @@ private:
     std::intptr_t native_;  // file descriptor or handle; -1 when the stream is missing
     bool is_console_;
     bool virtual_terminal_;
-    std::uint32_t saved_attributes_;
+    [[maybe_unused]] std::uint32_t saved_attributes_;  // read on Windows only
     friend class ConsoleStreamAccess;
 };
 
