@@ -43,7 +43,7 @@ RunResult view_edge(const std::filesystem::path& fake_edge, long peers, double s
         kt::Worker worker;
         worker.views = true;
         worker.start();
-        std::optional<wt::ConnectionView> shown;
+        std::optional<wt::EdgeView> shown;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             auto m = worker.next(std::chrono::milliseconds(100));

@@ -1,4 +1,4 @@
-// What the connection view costs the real program, window and worker, with a
+// What the edge view costs the real program, window and worker, with a
 // running fake edge whose management port answers, under a private Xvfb:
 // its CPU while it views an edge with a few peers and changing counters,
 // against the same program with the view turned off (KESTRUNE_TEST_NO_EDGE_VIEW,

@@ -23,7 +23,7 @@ trap 'scripts/wine-run.sh "$prefix" --server-stop' EXIT
 scripts/wine-run.sh "$prefix" --display >/dev/null
 
 step "Windows build (MinGW-w64)"
-cmake --preset windows >/dev/null
+cmake --preset windows -DKESTRUNE_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 step "Windows tests under Wine"

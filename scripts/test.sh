@@ -21,14 +21,14 @@ if [[ -x "$peers/build-n2n.sh" ]]; then
 fi
 
 step "Linux build"
-cmake --preset dev >/dev/null
+cmake --preset dev -DKESTRUNE_WERROR=ON >/dev/null
 cmake --build --preset dev -j "$jobs"
 step "Linux tests"
 ctest --preset dev -j "$jobs"
 
 for preset in asan tsan; do
   step "core tests under $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DKESTRUNE_WERROR=ON >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done

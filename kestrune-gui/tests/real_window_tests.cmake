@@ -13,15 +13,6 @@ if(NOT WIN32)
   target_include_directories(kestrune_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
 
-  # The program with its build settings and frame rates read from KESTRUNE_TEST_*
-  # environment variables, so that a test can point it at a local server, give
-  # it a known key or let its window rest for long.
-  add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp
-    fixtures/frame_rates_from_environment.cpp)
-  target_include_directories(kestrune_test_build_config PRIVATE ../src)
-  target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
-  kestrune_add_program(kestrune_test_app kestrune_test_build_config)
-
   kestrune_add_app_tests(kestrune_app_tests
     SOURCES app/startup_test.cpp app/real_window_test.cpp
     DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"

@@ -18,7 +18,6 @@ add_executable(kestrune_window_tests
   fixtures/log_capture.cpp
   fixtures/edge/fake_edge_setup.cpp
   fixtures/edge/fake_edge_procfs.cpp
-  ${PROJECT_SOURCE_DIR}/kestrune-gui/src/main/fonts/system/load_fonts.cpp
 )
 target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_build_config GTest::gtest_main
                       kestrune_warnings)

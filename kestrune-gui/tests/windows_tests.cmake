@@ -5,6 +5,7 @@ if(WIN32)
   set(_kestrune_posix_only_core_tests
     unit/log_line_test.cpp
     unit/colour_mode_test.cpp
+    unit/unique_handle_test.cpp
     worker/command_loop_test.cpp
     fixtures/log_capture.cpp
   )
@@ -30,7 +31,6 @@ if(WIN32)
     windows/windows_console_test.cpp
     windows/windows_fonts_test.cpp
     windows/windows_process_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/fonts/system/load_fonts_windows.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/process_windows.cpp
   )
   target_include_directories(kestrune_windows_tests PRIVATE ../src)
@@ -57,14 +57,6 @@ if(WIN32)
   add_executable(kestrune_wine_session_control fixtures/wine/wine_session_control.cpp)
   target_link_options(kestrune_wine_session_control PRIVATE -municode)
   target_link_libraries(kestrune_wine_session_control PRIVATE kestrune_warnings)
-
-  # The program with its build settings and frame rates read from KESTRUNE_TEST_*
-  # environment variables (Wine passes the environment on), as on Linux.
-  add_library(kestrune_test_build_config OBJECT fixtures/build_config_from_environment.cpp
-    fixtures/frame_rates_from_environment.cpp)
-  target_include_directories(kestrune_test_build_config PRIVATE ../src)
-  target_link_libraries(kestrune_test_build_config PRIVATE kestrune_version)
-  kestrune_add_program(kestrune_test_app kestrune_test_build_config)
 
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).

@@ -116,6 +116,70 @@ void drop_replaced(std::deque<T>& held, const T& newer) {
     std::erase_if(held, [](const T& m) { return only_latest_counts(m); });
 }
 
+// Of the batch's messages of which only the newest counts, the newest stays,
+// and replaces those held.
+template <typename T>
+void keep_newest_latest(std::deque<T>& held, std::vector<T>& batch) {
+    const auto newest = std::find_if(batch.rbegin(), batch.rend(), [](const T& m) { return only_latest_counts(m); });
+    if (newest == batch.rend()) return;
+    drop_replaced(held, *newest);
+    const auto keep = std::prev(newest.base());
+    auto kept = batch.begin();
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+        if (it != keep && only_latest_counts(*it)) continue;
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    batch.erase(kept, batch.end());
+}
+
+// How many messages sending the batch one by one would overwrite: each send
+// past the capacity overwrites the oldest message that may be overwritten.
+template <typename T>
+std::size_t overwrites(const std::deque<T>& held, const std::vector<T>& batch, std::size_t capacity) {
+    const auto may = [](const T& m) { return may_be_overwritten(m); };
+    std::size_t size = held.size();
+    auto overwritable = static_cast<std::size_t>(std::count_if(held.begin(), held.end(), may));
+    std::size_t drops = 0;
+    for (const T& m : batch) {
+        ++size;
+        if (may(m)) ++overwritable;
+        if (size > capacity && overwritable > 0) {
+            --size;
+            --overwritable;
+            ++drops;
+        }
+    }
+    return drops;
+}
+
+// Appends the batch to the held messages, leaving out the `drops` oldest that
+// may be overwritten, the held ones first. Empties the batch.
+template <typename T>
+void append_dropping_oldest(std::deque<T>& held, std::vector<T>& batch, std::size_t drops) {
+    const auto may = [](const T& m) { return may_be_overwritten(m); };
+    if (drops > 0) {
+        auto kept = held.begin();
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            if (drops > 0 && may(*it)) {
+                --drops;
+                continue;
+            }
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+        held.erase(kept, held.end());
+    }
+    for (T& m : batch) {
+        if (drops > 0 && may(m)) {
+            --drops;
+            continue;
+        }
+        held.push_back(std::move(m));
+    }
+    batch.clear();
+}
+
 template <typename T>
 struct Shared {
     explicit Shared(std::size_t cap) : capacity(cap) {}
@@ -244,58 +308,10 @@ public:
         const bool hook_due =
             std::any_of(messages.begin(), messages.end(), [](const T& m) { return detail::wakes_receiver(m); }) &&
             !shared_->hook_woken_locked();
-        // Of the messages of which only the newest counts, the batch's newest stays.
-        const auto newest = std::find_if(messages.rbegin(), messages.rend(),
-                                         [](const T& m) { return detail::only_latest_counts(m); });
-        if (newest != messages.rend()) {
-            detail::drop_replaced(held, *newest);
-            const auto keep = std::prev(newest.base());
-            auto kept = messages.begin();
-            for (auto it = messages.begin(); it != messages.end(); ++it) {
-                if (it != keep && detail::only_latest_counts(*it)) continue;
-                if (kept != it) *kept = std::move(*it);
-                ++kept;
-            }
-            messages.erase(kept, messages.end());
-        }
-        const auto may = [](const T& m) { return detail::may_be_overwritten(m); };
-        // Each send past the capacity overwrites the oldest message that may be
-        // overwritten: count them; they are the first `drops` such messages,
-        // the held ones first.
-        std::size_t size = held.size();
-        std::size_t overwritable = static_cast<std::size_t>(std::count_if(held.begin(), held.end(), may));
-        std::size_t drops = 0;
-        for (const T& m : messages) {
-            ++size;
-            if (may(m)) ++overwritable;
-            if (size > shared_->capacity && overwritable > 0) {
-                --size;
-                --overwritable;
-                ++drops;
-            }
-        }
-        std::size_t to_drop = drops;
-        if (to_drop > 0) {
-            auto kept = held.begin();
-            for (auto it = held.begin(); it != held.end(); ++it) {
-                if (to_drop > 0 && may(*it)) {
-                    --to_drop;
-                    continue;
-                }
-                if (kept != it) *kept = std::move(*it);
-                ++kept;
-            }
-            held.erase(kept, held.end());
-        }
-        for (T& m : messages) {
-            if (to_drop > 0 && may(m)) {
-                --to_drop;
-                continue;
-            }
-            held.push_back(std::move(m));
-        }
+        detail::keep_newest_latest(held, messages);
+        const std::size_t drops = detail::overwrites(held, messages, shared_->capacity);
+        detail::append_dropping_oldest(held, messages, drops);
         shared_->lost += drops;
-        messages.clear();
         shared_->wake_after_send_locked(hook_due);
         return true;
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/unique_handle.hpp"
+
 namespace kestrune_gui::log {
 
 class LogFile {
@@ -19,18 +21,23 @@ public:
     // text, or in_use_text where another process owns the file.
     static std::variant<LogFile, std::string> create(const std::string& path);
 
-    LogFile(LogFile&&) noexcept;
-    LogFile& operator=(LogFile&&) noexcept;
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-    ~LogFile();
+    LogFile(LogFile&&) noexcept = default;
+    LogFile& operator=(LogFile&&) noexcept = default;
 
     // Writes all bytes at once to the file; false on failure.
     bool write(std::string_view bytes);
 
 private:
-    explicit LogFile(std::intptr_t native) : native_(native) {}
-    std::intptr_t native_;
+    // The file's descriptor or handle; closing it is the platform's.
+    struct NativeTraits {
+        using native_type = std::intptr_t;
+        static std::intptr_t none() { return -1; }
+        static bool holds(std::intptr_t native) { return native != -1; }
+        static void close(std::intptr_t native);
+    };
+
+    explicit LogFile(std::intptr_t native) : file_(native) {}
+    platform::UniqueHandle<NativeTraits> file_;
 };
 
 }  // namespace kestrune_gui::log

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "log/log_file.hpp"
 #include "log/write_all.hpp"
@@ -28,18 +27,8 @@ std::variant<LogFile, std::string> LogFile::create(const std::string& path) {
     return file;
 }
 
-LogFile::LogFile(LogFile&& o) noexcept : native_(std::exchange(o.native_, -1)) {}
-LogFile& LogFile::operator=(LogFile&& o) noexcept {
-    if (this != &o) {
-        if (native_ >= 0) ::close(static_cast<int>(native_));
-        native_ = std::exchange(o.native_, -1);
-    }
-    return *this;
-}
-LogFile::~LogFile() {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
-}
+void LogFile::NativeTraits::close(std::intptr_t native) { ::close(static_cast<int>(native)); }
 
-bool LogFile::write(std::string_view bytes) { return write_all(native_, bytes); }
+bool LogFile::write(std::string_view bytes) { return write_all(file_.get(), bytes); }
 
 }  // namespace kestrune_gui::log

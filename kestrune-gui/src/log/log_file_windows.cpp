@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "log/log_file.hpp"
 #include "log/write_all.hpp"
@@ -10,8 +9,6 @@
 namespace kestrune_gui::log {
 
 namespace {
-
-constexpr std::intptr_t no_file = -1;
 
 HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
@@ -37,18 +34,8 @@ std::variant<LogFile, std::string> LogFile::create(const std::string& path) {
     return LogFile(reinterpret_cast<std::intptr_t>(h));
 }
 
-LogFile::LogFile(LogFile&& o) noexcept : native_(std::exchange(o.native_, no_file)) {}
-LogFile& LogFile::operator=(LogFile&& o) noexcept {
-    if (this != &o) {
-        if (native_ != no_file) CloseHandle(handle(native_));
-        native_ = std::exchange(o.native_, no_file);
-    }
-    return *this;
-}
-LogFile::~LogFile() {
-    if (native_ != no_file) CloseHandle(handle(native_));
-}
+void LogFile::NativeTraits::close(std::intptr_t native) { CloseHandle(handle(native)); }
 
-bool LogFile::write(std::string_view bytes) { return write_all(native_, bytes); }
+bool LogFile::write(std::string_view bytes) { return write_all(file_.get(), bytes); }
 
 }  // namespace kestrune_gui::log

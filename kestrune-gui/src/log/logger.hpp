@@ -62,8 +62,8 @@ std::uint32_t current_thread_number();
             ::kestrune_gui::log::detail::dispatch(level, target, ::kestrune_gui::log::detail::concat(__VA_ARGS__), \
                                                   __FILE__, __LINE__);                                    \
     } while (0)
-#define LOG_ERROR(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Error, target, __VA_ARGS__)
-#define LOG_WARN(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Warn, target, __VA_ARGS__)
-#define LOG_INFO(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Info, target, __VA_ARGS__)
-#define LOG_DEBUG(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Debug, target, __VA_ARGS__)
-#define LOG_TRACE(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Trace, target, __VA_ARGS__)
+#define KESTRUNE_LOG_ERROR(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Error, target, __VA_ARGS__)
+#define KESTRUNE_LOG_WARN(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Warn, target, __VA_ARGS__)
+#define KESTRUNE_LOG_INFO(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Info, target, __VA_ARGS__)
+#define KESTRUNE_LOG_DEBUG(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Debug, target, __VA_ARGS__)
+#define KESTRUNE_LOG_TRACE(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Trace, target, __VA_ARGS__)

@@ -79,7 +79,7 @@ int run_app() {
 
     KestruneGui gui(settings::built_in_settings(), std::move(to_worker), std::move(from_worker));
 
-    LOG_INFO(log_target, "Starting app");
+    KESTRUNE_LOG_INFO(log_target, "Starting app");
 
     // The window system going away takes the same road as a close, from
     // inside the toolkit, and ends the process there.

@@ -17,11 +17,11 @@ boost::asio::awaitable<void> command_loop(ToWorkerReceiver& commands, const ToMa
         auto received = co_await commands.recv();
         if (std::holds_alternative<channel::Lagged>(received)) continue;
         if (std::holds_alternative<channel::Closed>(received)) {
-            LOG_ERROR(log_target, "worker thread lost connection to main thread");
+            KESTRUNE_LOG_ERROR(log_target, "worker thread lost connection to main thread");
             co_return;
         }
         auto& command = std::get<ToWorker>(received);
-        LOG_DEBUG(log_target, "worker thread recieved ", debug_text(command), " signal");
+        KESTRUNE_LOG_DEBUG(log_target, "worker thread recieved ", debug_text(command), " signal");
         if (auto* start = std::get_if<ToWorker::StartN2N>(&command.value)) {
             supervisor.start_n2n(std::move(start->settings));
         } else if (std::holds_alternative<ToWorker::StopN2N>(command.value)) {

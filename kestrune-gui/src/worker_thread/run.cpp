@@ -15,13 +15,13 @@
 namespace kestrune_gui::worker_thread {
 
 void run(ToWorkerReceiver commands, ToMainSender reports) {
-    LOG_INFO(log_target, "worker thread started");
+    KESTRUNE_LOG_INFO(log_target, "worker thread started");
     {
         std::unique_ptr<boost::asio::io_context> io;
         try {
             io = std::make_unique<boost::asio::io_context>(1);
         } catch (const std::exception& e) {
-            LOG_ERROR(log_target, "worker thread failed to create its event loop: ", e.what());
+            KESTRUNE_LOG_ERROR(log_target, "worker thread failed to create its event loop: ", e.what());
             return;
         }
         {
@@ -36,7 +36,7 @@ void run(ToWorkerReceiver commands, ToMainSender reports) {
         commands.detach_waiter();
         io.reset();
     }
-    LOG_INFO(log_target, "worker thread closed");
+    KESTRUNE_LOG_INFO(log_target, "worker thread closed");
     { ToMainSender last = std::move(reports); }
     { ToWorkerReceiver gone = std::move(commands); }
 }

@@ -65,7 +65,7 @@ std::optional<std::string> address_on(const kt::NetNamespace& ns, const std::str
     return std::nullopt;
 }
 
-TEST(RealConnectionView, ShowsTheSupernodeTheAddressAndThePeers) {
+TEST(RealWindowEdgeView, ShowsTheSupernodeTheAddressAndThePeers) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
     Network net;
     ASSERT_TRUE(net.ns.ok());
@@ -88,7 +88,7 @@ TEST(RealConnectionView, ShowsTheSupernodeTheAddressAndThePeers) {
     // A peer is listed once the supernode has told the edge of it, or the peer
     // has reached it: within a registration period.
     const std::string view = k.wait_for_text({"Supernode: connected", "Address: " + *own, *alice, "alice"},
-                                             "real-connection-view.png", side_panel, 60s);
+                                             "real-window-edge-view.png", side_panel, 60s);
     EXPECT_NE(view.find("Supernode: connected"), std::string::npos) << view;
     EXPECT_NE(view.find("Address: " + *own), std::string::npos) << view << device_addresses(net.ns);
     EXPECT_NE(view.find(*alice), std::string::npos) << view;
@@ -100,7 +100,7 @@ TEST(RealConnectionView, ShowsTheSupernodeTheAddressAndThePeers) {
     EXPECT_EQ(view.find("Edge: not answering"), std::string::npos) << view;
 
     net.supernode->kill(SIGKILL);
-    const std::string lost = k.wait_for_text({"Supernode: not reached"}, "real-connection-view-no-supernode.png",
+    const std::string lost = k.wait_for_text({"Supernode: not reached"}, "real-window-edge-view-no-supernode.png",
                                              side_panel, supernode_loss_limit);
     EXPECT_NE(lost.find("Supernode: not reached"), std::string::npos) << lost;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.hpp"
 #include "worker_thread/edge/line_splitter.hpp"
-#include "worker_thread/utf8_repair.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
 using Lines = std::vector<std::string>;
@@ -98,9 +98,31 @@ TEST(Utf8Repair, EachBadSequenceBecomesOneReplacement) {
     };
     for (const auto& [in, out] : cases) {
         std::string text = in;
-        EXPECT_EQ(wt::repair_utf8(text), in != out) << in;
+        EXPECT_EQ(kestrune_gui::repair_utf8(text), in != out) << in;
         EXPECT_EQ(text, out) << in;
     }
+}
+
+// A cut at the whole prefix keeps every character whole: a sequence begun and
+// not finished goes, anything else stays (the repair deals with bad bytes).
+TEST(Utf8WholePrefix, DropsOnlyASequenceLeftUnfinished) {
+    const struct {
+        std::string text;
+        std::size_t whole;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"ab\xC3", 2},                   // two-byte sequence, lead only
+        {"ab\xC3\xA9", 4},               // finished
+        {"a\xE2\x82", 1},                // three bytes, two given
+        {"a\xE2\x82\xAC", 4},
+        {"\xF0\x9F\x93", 0},             // four bytes, three given, nothing before
+        {"x\xF0\x9F\x93\xA2", 5},
+        {"\xC3\xA9\xA9", 3},             // a stray continuation byte: the repair's
+        {"ab\x80\x80\x80\x80", 6},       // more continuation bytes than a sequence holds
+        {"ab\xFF", 2},                   // a byte no sequence starts with, at the end
+    };
+    for (const auto& c : cases) EXPECT_EQ(kestrune_gui::utf8_whole_prefix(c.text), c.whole) << c.text;
 }
 
 }  // namespace

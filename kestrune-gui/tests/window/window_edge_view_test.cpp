@@ -1,4 +1,4 @@
-// The connection view in the side panel, headless: what each view shows, when
+// The edge view in the side panel, headless: what each view shows, when
 // it is shown at all, and that thousands of peers cost what a screenful does.
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ std::int64_t unix_now() {
         .count();
 }
 
-wt::ConnectionView make_view(bool answering, bool connected, std::string address = {},
+wt::EdgeView make_view(bool answering, bool connected, std::string address = {},
                              std::vector<wt::PeerView> peers = {}, std::uint64_t sent = 0, std::uint64_t received = 0) {
-    wt::ConnectionView view;
+    wt::EdgeView view;
     view.answering = answering;
     view.supernode_connected = connected;
     view.address = std::move(address);
@@ -64,17 +64,17 @@ Strings view_texts(const WindowHarness& h) {
 }
 
 // A running edge: N2NStarted taken, then the view.
-void run_with(GuiWithChannels& g, WindowHarness& h, const wt::ConnectionView& view) {
+void run_with(GuiWithChannels& g, WindowHarness& h, const wt::EdgeView& view) {
     g.report(wt::ToMain::N2NStarted{});
     g.report(wt::ToMain::EdgeView{view});
     for (int i = 0; i < 4; ++i) h.frame(g.gui);
 }
 
-TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
+TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
     const std::int64_t now = unix_now();
     struct Case {
         const char* name;
-        wt::ConnectionView view;
+        wt::EdgeView view;
         Strings shown;
     };
     const std::vector<Case> cases = {
@@ -110,10 +110,10 @@ TEST(ConnectionView, EachViewShowsWhatTheEdgeKnows) {
     }
 }
 
-TEST(ConnectionView, ShownOnlyWhileTheEdgeRuns) {
+TEST(EdgeViewPanel, ShownOnlyWhileTheEdgeRuns) {
     WindowHarness h;
     GuiWithChannels g;
-    const wt::ConnectionView view = make_view(true, true, "10.0.0.2/24");
+    const wt::EdgeView view = make_view(true, true, "10.0.0.2/24");
     run_with(g, h, view);
     ASSERT_EQ(view_texts(h).front(), "Supernode: connected");
 
@@ -127,14 +127,14 @@ TEST(ConnectionView, ShownOnlyWhileTheEdgeRuns) {
     g.report(wt::ToMain::N2NStarted{});
     for (int i = 0; i < 2; ++i) h.frame(g.gui);
     EXPECT_EQ(h.text_strings("config"), (Strings{"Status: Running", "Stop"}));
-    g.report(wt::ToMain::EdgeView{wt::ConnectionView{}});
+    g.report(wt::ToMain::EdgeView{wt::EdgeView{}});
     h.frame(g.gui);
     EXPECT_EQ(view_texts(h), (Strings{"Edge: not answering"}));
 }
 
 // While Stop waits for the edge the view stays, and the button's place is kept
 // so that the view does not jump up under the pointer.
-TEST(ConnectionView, StaysInPlaceWhileStopping) {
+TEST(EdgeViewPanel, StaysInPlaceWhileStopping) {
     WindowHarness h;
     GuiWithChannels g;
     run_with(g, h, make_view(true, true));
@@ -152,9 +152,9 @@ TEST(ConnectionView, StaysInPlaceWhileStopping) {
 
 // Thousands of peers: only the rows in sight are drawn, the list scrolls
 // inside the side panel, and the panel keeps its width.
-TEST(ConnectionView, ThousandsOfPeersScrollInsideThePanel) {
+TEST(EdgeViewPanel, ThousandsOfPeersScrollInsideThePanel) {
     const std::int64_t now = unix_now();
-    wt::ConnectionView view = make_view(true, true);
+    wt::EdgeView view = make_view(true, true);
     for (int i = 0; i < 5000; ++i)
         view.peers.push_back({"10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "/16",
                               "peer-" + std::to_string(i), i % 2 == 0, now});
@@ -178,7 +178,7 @@ TEST(ConnectionView, ThousandsOfPeersScrollInsideThePanel) {
 
 // A view sent before a flood of lines is not lost with them, and of views the
 // window has not taken yet only the newest is kept.
-TEST(ConnectionView, TheLastViewGetsThroughAFloodOfLines) {
+TEST(EdgeViewPanel, TheLastViewGetsThroughAFloodOfLines) {
     WindowHarness h;
     GuiWithChannels g;
     g.report(wt::ToMain::N2NStarted{});
@@ -186,12 +186,12 @@ TEST(ConnectionView, TheLastViewGetsThroughAFloodOfLines) {
     g.report(wt::ToMain::EdgeView{make_view(true, true, "10.0.0.2/24")});
     for (int i = 0; i < 1000; ++i) g.report(wt::ToMain::OutputLine{"line " + std::to_string(i)});
     for (int i = 0; i < 300; ++i) h.frame(g.gui);
-    ASSERT_TRUE(g.gui.connection.has_value());
-    EXPECT_EQ(g.gui.connection->address, "10.0.0.2/24");
+    ASSERT_TRUE(g.gui.edge_view.has_value());
+    EXPECT_EQ(g.gui.edge_view->address, "10.0.0.2/24");
     EXPECT_EQ(g.gui.output_lines.back(), "line 999");
 }
 
-TEST(ConnectionView, SeenAgoReadsInTheLargestWholeUnit) {
+TEST(EdgeViewPanel, SeenAgoReadsInTheLargestWholeUnit) {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     struct Case {

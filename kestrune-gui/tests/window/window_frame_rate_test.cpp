@@ -192,7 +192,7 @@ TEST(FrameRate, WhatMovesInTheMainWindow) {
     g.report(wt::ToMain::EdgeView{});
     h.frame(g.gui, away);
     EXPECT_FALSE(h.moved()) << "a view of the edge taken";
-    EXPECT_TRUE(g.gui.connection.has_value());
+    EXPECT_TRUE(g.gui.edge_view.has_value());
     g.report(wt::ToMain::OutputLine{"three"});
     g.report(wt::ToMain::EdgeView{});
     h.frame(g.gui, away);

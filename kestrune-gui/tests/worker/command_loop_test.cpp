@@ -133,7 +133,7 @@ TEST(CommandLoop, LagIsIgnored) {
 TEST(CommandLoop, WorkerRecordsCarryItsThreadNumber) {
     LogCapture::ensure_installed();
     LogMark mark;
-    LOG_DEBUG("kestrune_test", "from main");
+    KESTRUNE_LOG_DEBUG("kestrune_test", "from main");
     EXPECT_NE(mark.new_out().find("[DEBUG] (1) kestrune_test: from main\n"), std::string::npos) << mark.new_out();
     Worker w;
     (void)w.commands.send(wt::ToWorker::Shutdown{});
@@ -164,7 +164,7 @@ TEST(Logger, SecondInstallIsRefused) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "a logger is already installed");
     LogMark mark;
-    LOG_INFO("kestrune_test", "still the first logger");
+    KESTRUNE_LOG_INFO("kestrune_test", "still the first logger");
     EXPECT_NE(mark.new_out().find("[INFO] still the first logger\n"), std::string::npos);
 }
 
@@ -176,8 +176,8 @@ TEST(Logger, TraceIsNeverFormatted) {
         ++built;
         return std::string("x");
     };
-    LOG_TRACE("kestrune_test", costly());
-    LOG_DEBUG("kestrune_test", costly());
+    KESTRUNE_LOG_TRACE("kestrune_test", costly());
+    KESTRUNE_LOG_DEBUG("kestrune_test", costly());
     EXPECT_EQ(built, 1);
 }
 

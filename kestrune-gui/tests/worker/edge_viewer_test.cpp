@@ -52,7 +52,7 @@ struct ViewerRun {
         boost::asio::post(io, [v = viewer, text = std::move(text)] { v->saw_output_line(text); });
     }
     // The next view sent, if one comes within the time.
-    std::optional<wt::ConnectionView> next_view(std::chrono::milliseconds limit = 10s) {
+    std::optional<wt::EdgeView> next_view(std::chrono::milliseconds limit = 10s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             auto r = reports->try_recv();
@@ -118,7 +118,7 @@ TEST(EdgeViewer, ShowsWhatThePortAnswersAndSendsOnlyChanges) {
     EXPECT_FALSE(run.view_waiting());
 
     script.set("last-super never\npeer pSp 10.205.226.120/24 alice\n");
-    std::optional<wt::ConnectionView> changed;
+    std::optional<wt::EdgeView> changed;
     ASSERT_TRUE(kt::eventually([&] {
         changed = run.next_view(100ms);
         return changed && !changed->supernode_connected && changed->peers.size() == 1;
@@ -202,7 +202,7 @@ TEST(EdgeViewer, KeepsABoundedListUnderAFloodOfRows) {
     kt::ManagementResponder port(0, script.source());
     ASSERT_TRUE(port.ok());
     ViewerRun run(port.port());
-    std::optional<wt::ConnectionView> view;
+    std::optional<wt::EdgeView> view;
     ASSERT_TRUE(kt::eventually([&] {
         view = run.next_view(100ms);
         return view && view->answering && !view->peers.empty();

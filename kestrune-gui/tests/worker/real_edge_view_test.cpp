@@ -63,16 +63,16 @@ std::unique_ptr<kt::Worker> worker_inside(const kt::NetNamespace& ns) {
     return worker;
 }
 
-const wt::PeerView* peer_named(const wt::ConnectionView& view, const std::string& description) {
+const wt::PeerView* peer_named(const wt::EdgeView& view, const std::string& description) {
     const auto at = std::find_if(view.peers.begin(), view.peers.end(),
                                  [&](const wt::PeerView& p) { return p.description == description; });
     return at == view.peers.end() ? nullptr : &*at;
 }
 
 // Views until one satisfies `done`; the last one seen.
-std::optional<wt::ConnectionView> view_until(kt::Worker& w, std::chrono::seconds limit,
-                                             const std::function<bool(const wt::ConnectionView&)>& done) {
-    std::optional<wt::ConnectionView> last;
+std::optional<wt::EdgeView> view_until(kt::Worker& w, std::chrono::seconds limit,
+                                             const std::function<bool(const wt::EdgeView&)>& done) {
+    std::optional<wt::EdgeView> last;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         auto m = w.next(500ms);
@@ -85,7 +85,7 @@ std::optional<wt::ConnectionView> view_until(kt::Worker& w, std::chrono::seconds
     return last;
 }
 
-std::string describe(const std::optional<wt::ConnectionView>& view) {
+std::string describe(const std::optional<wt::EdgeView>& view) {
     if (!view) return "no view";
     std::string out = "answering " + std::to_string(view->answering) + ", supernode " +
                       std::to_string(view->supernode_connected) + ", address " + view->address + ", peers:";
@@ -118,7 +118,7 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
     ASSERT_TRUE(w);
     w->start({"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""});
 
-    const auto view = view_until(*w, 60s, [](const wt::ConnectionView& v) {
+    const auto view = view_until(*w, 60s, [](const wt::EdgeView& v) {
         return v.answering && v.supernode_connected && !v.address.empty() && peer_named(v, "alice") &&
                peer_named(v, "bob\"x");
     });
@@ -145,7 +145,7 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
     supernode->kill(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
     const auto after = view_until(*w, std::chrono::seconds(wt::supernode_heard_within_seconds + 30),
-                                  [](const wt::ConnectionView& v) { return !v.supernode_connected; });
+                                  [](const wt::EdgeView& v) { return !v.supernode_connected; });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
     ASSERT_TRUE(after && !after->supernode_connected) << describe(after);
     EXPECT_TRUE(after->answering);

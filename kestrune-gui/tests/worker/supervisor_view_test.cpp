@@ -33,13 +33,13 @@ protected:
     }
 };
 
-const wt::ConnectionView* view_of(const wt::ToMain& m) {
+const wt::EdgeView* view_of(const wt::ToMain& m) {
     const auto* v = std::get_if<wt::ToMain::EdgeView>(&m.value);
     return v ? &v->view : nullptr;
 }
 
 // Reports until one is a view that satisfies `done` (kept), or none comes.
-std::vector<wt::ToMain> until_view(Worker& w, const std::function<bool(const wt::ConnectionView&)>& done) {
+std::vector<wt::ToMain> until_view(Worker& w, const std::function<bool(const wt::EdgeView&)>& done) {
     std::vector<wt::ToMain> got;
     while (auto m = w.next()) {
         got.push_back(std::move(*m));
@@ -59,7 +59,7 @@ TEST_F(EdgeView, ShowsWhatTheEdgesOwnPortSaysAndEndsWithTheEdge) {
     Worker w;
     w.views = true;
     w.start();
-    auto got = until_view(w, [](const wt::ConnectionView& v) { return v.answering && !v.address.empty(); });
+    auto got = until_view(w, [](const wt::EdgeView& v) { return v.answering && !v.address.empty(); });
     ASSERT_FALSE(got.empty());
     EXPECT_TRUE(is_started(got.front())) << summary(got);
     const auto* view = view_of(got.back());
@@ -76,7 +76,7 @@ TEST_F(EdgeView, ShowsWhatTheEdgesOwnPortSaysAndEndsWithTheEdge) {
     // The supernode goes quiet: the view says so.
     management("last-super " + std::to_string(wt::supernode_heard_within_seconds + 1) +
                "\npeer pSp 10.205.226.120/24 alice\n");
-    got = until_view(w, [](const wt::ConnectionView& v) { return !v.supernode_connected; });
+    got = until_view(w, [](const wt::EdgeView& v) { return !v.supernode_connected; });
     ASSERT_TRUE(!got.empty() && view_of(got.back())) << summary(got);
     EXPECT_TRUE(view_of(got.back())->answering);
 
@@ -107,7 +107,7 @@ TEST_F(EdgeView, AnEdgeWithoutAPortIsNotAnswering) {
     Worker w;
     w.views = true;
     w.start();
-    const auto got = until_view(w, [](const wt::ConnectionView&) { return true; });
+    const auto got = until_view(w, [](const wt::EdgeView&) { return true; });
     ASSERT_FALSE(got.empty());
     const auto* view = view_of(got.back());
     ASSERT_TRUE(view) << summary(got);
@@ -128,7 +128,7 @@ TEST_F(EdgeView, EachEdgeIsAskedOnItsOwnPort) {
     Worker w;
     w.views = true;
     w.start();
-    auto got = until_view(w, [](const wt::ConnectionView& v) { return v.answering; });
+    auto got = until_view(w, [](const wt::EdgeView& v) { return v.answering; });
     ASSERT_TRUE(!got.empty() && view_of(got.back())) << summary(got);
     const auto first = dir.take_record();
     ASSERT_TRUE(first);
@@ -137,7 +137,7 @@ TEST_F(EdgeView, EachEdgeIsAskedOnItsOwnPort) {
 
     management("last-super 1\npeer p2p 10.205.226.121/24 second\n");
     w.start();
-    got = until_view(w, [](const wt::ConnectionView& v) { return v.answering; });
+    got = until_view(w, [](const wt::EdgeView& v) { return v.answering; });
     ASSERT_TRUE(!got.empty() && view_of(got.back())) << summary(got);
     ASSERT_EQ(view_of(got.back())->peers.size(), 1u);
     EXPECT_EQ(view_of(got.back())->peers[0].description, "second");

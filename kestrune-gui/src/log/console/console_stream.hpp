@@ -1,6 +1,6 @@
 #pragma once
 // One of the process's standard output streams as the console sink sees it.
-// Platform code lives in console_stream_<platform>.cpp.
+// What differs between platforms lives in console_stream_<platform>.cpp.
 #include <cstdint>
 #include <string_view>
 
@@ -17,11 +17,12 @@ public:
     // stream is a console, virtual-terminal processing is switched on if possible.
     static ConsoleStream open(StandardStream which);
 
-    ConsoleStream(ConsoleStream&&) noexcept;
-    ConsoleStream& operator=(ConsoleStream&&) noexcept;
+    // The standard streams belong to the process: nothing to close, and a
+    // moved stream still names the stream it named.
+    ConsoleStream(ConsoleStream&&) noexcept = default;
+    ConsoleStream& operator=(ConsoleStream&&) noexcept = default;
     ConsoleStream(const ConsoleStream&) = delete;
     ConsoleStream& operator=(const ConsoleStream&) = delete;
-    ~ConsoleStream();
 
     bool is_console() const { return is_console_; }
     bool virtual_terminal() const { return virtual_terminal_; }
@@ -34,7 +35,11 @@ public:
     bool restore_colour();
 
 private:
-    ConsoleStream(std::intptr_t native, bool is_console, bool virtual_terminal, std::uint32_t saved_attributes);
+    ConsoleStream(std::intptr_t native, bool is_console, bool virtual_terminal, std::uint32_t saved_attributes)
+        : native_(native),
+          is_console_(is_console),
+          virtual_terminal_(virtual_terminal),
+          saved_attributes_(saved_attributes) {}
 
     std::intptr_t native_;  // file descriptor or handle; -1 when the stream is missing
     bool is_console_;

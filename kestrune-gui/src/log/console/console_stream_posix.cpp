@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "log/console/console_stream.hpp"
 #include "log/write_all.hpp"
 
@@ -15,23 +13,6 @@ ConsoleStream ConsoleStream::open(StandardStream which) {
     const bool tty = isatty(fd) == 1;
     return ConsoleStream(fd, tty, tty, 0);
 }
-
-ConsoleStream::ConsoleStream(std::intptr_t native, bool is_console, bool virtual_terminal, std::uint32_t saved)
-    : native_(native), is_console_(is_console), virtual_terminal_(virtual_terminal), saved_attributes_(saved) {}
-ConsoleStream::ConsoleStream(ConsoleStream&& o) noexcept
-    : native_(std::exchange(o.native_, -1)),
-      is_console_(o.is_console_),
-      virtual_terminal_(o.virtual_terminal_),
-      saved_attributes_(o.saved_attributes_) {}
-ConsoleStream& ConsoleStream::operator=(ConsoleStream&& o) noexcept {
-    native_ = std::exchange(o.native_, -1);
-    is_console_ = o.is_console_;
-    virtual_terminal_ = o.virtual_terminal_;
-    saved_attributes_ = o.saved_attributes_;
-    return *this;
-}
-// The standard streams belong to the process; nothing to close.
-ConsoleStream::~ConsoleStream() = default;
 
 bool ConsoleStream::write(std::string_view bytes) { return native_ < 0 || write_all(native_, bytes); }
 

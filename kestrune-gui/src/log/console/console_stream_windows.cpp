@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 
 #include "log/console/console_stream.hpp"
 #include "log/write_all.hpp"
@@ -63,23 +62,6 @@ ConsoleStream ConsoleStream::open(StandardStream which) {
                                 : static_cast<WORD>(FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE);
     return ConsoleStream(native, true, virtual_terminal, attributes);
 }
-
-ConsoleStream::ConsoleStream(std::intptr_t native, bool is_console, bool virtual_terminal, std::uint32_t saved)
-    : native_(native), is_console_(is_console), virtual_terminal_(virtual_terminal), saved_attributes_(saved) {}
-ConsoleStream::ConsoleStream(ConsoleStream&& o) noexcept
-    : native_(std::exchange(o.native_, missing_stream)),
-      is_console_(o.is_console_),
-      virtual_terminal_(o.virtual_terminal_),
-      saved_attributes_(o.saved_attributes_) {}
-ConsoleStream& ConsoleStream::operator=(ConsoleStream&& o) noexcept {
-    native_ = std::exchange(o.native_, missing_stream);
-    is_console_ = o.is_console_;
-    virtual_terminal_ = o.virtual_terminal_;
-    saved_attributes_ = o.saved_attributes_;
-    return *this;
-}
-// The standard handles belong to the process; nothing to close.
-ConsoleStream::~ConsoleStream() = default;
 
 bool ConsoleStream::write(std::string_view bytes) {
     if (is_missing(native_) || bytes.empty()) return true;

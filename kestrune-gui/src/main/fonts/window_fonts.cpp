@@ -91,21 +91,30 @@ void WindowFonts::build(ImGuiIO& io, float scale) {
     ++stats_.builds;
     stats_.build_milliseconds = milliseconds_since(start);
     count();
-    LOG_DEBUG(log_target, "font atlas built: ", stats_.glyphs, " glyphs, ", stats_.width, "x", stats_.height,
-              " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds, " ms");
+    KESTRUNE_LOG_DEBUG(log_target, "font atlas built: ", stats_.glyphs, " glyphs, ", stats_.width, "x", stats_.height,
+                       " pixels, room for ", cells_.columns() * cells_.rows(), " more, ", stats_.build_milliseconds,
+                       " ms");
 }
 
 bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWriter& write,
                                      std::chrono::microseconds budget) {
     ++step_;
+    record_uses();
+    const auto missing = requests_.take_missing();
+    if (!font_ || cells_.columns() == 0) return false;
+    return add_glyphs(missing, atlas, write, budget);
+}
+
+void WindowFonts::record_uses() {
     const auto uses = requests_.take_uses();
     for (std::size_t i = 0; i < uses.size() && i < extras_.size(); ++i) {
         if (uses[i] != GlyphRequests::unused) extras_[i].used_at = step_;
         if (uses[i] == GlyphRequests::used_in_view) extras_[i].in_view_at = step_;
     }
-    const auto missing = requests_.take_missing();
-    if (!font_ || cells_.columns() == 0) return false;
+}
 
+bool WindowFonts::add_glyphs(const GlyphRequests::Missing& missing, const ImFontAtlas& atlas,
+                             const TextureWriter& write, std::chrono::microseconds budget) {
     const auto start = steady::now();
     unused_.reset();
     out_of_view_.reset();
@@ -130,8 +139,8 @@ bool WindowFonts::add_missing_glyphs(const ImFontAtlas& atlas, const TextureWrit
     changed = changed || live_extras_ != static_cast<int>(extras_.size());
     if (changed) publish();
     if (full && !reported_full_)
-        LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
-                  " added glyphs in use: more characters show as the replacement glyph");
+        KESTRUNE_LOG_DEBUG(log_target, "font atlas full with ", live_extras_,
+                           " added glyphs in use: more characters show as the replacement glyph");
     reported_full_ = full;
     return changed || left;
 }

@@ -94,6 +94,11 @@ private:
     };
     enum class Outcome { added, refused, no_room };
 
+    // Notes which added glyphs the last frame used, and used in view.
+    void record_uses();
+    // Adds the missing glyphs, those in view first, within the time budget.
+    bool add_glyphs(const GlyphRequests::Missing& missing, const ImFontAtlas& atlas, const TextureWriter& write,
+                    std::chrono::microseconds budget);
     Outcome add(char32_t c, bool in_view, const ImFontAtlas& atlas, const TextureWriter& write);
     std::optional<Drawn> draw(char32_t c);
     const FontFile* source_for(const FontFace& face);

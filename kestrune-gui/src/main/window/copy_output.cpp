@@ -1,11 +1,10 @@
 #include "main/window/copy_output.hpp"
 
-#include <string_view>
+#include "text/utf8.hpp"
 
 namespace kestrune_gui {
 
 std::string output_text(const std::deque<std::string>& lines) {
-    constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string text;
     std::size_t size = 0;
     for (const auto& line : lines) size += line.size() + 1;
@@ -14,7 +13,7 @@ std::string output_text(const std::deque<std::string>& lines) {
         if (&line != &lines.front()) text += '\n';
         for (const char c : line) {
             if (c == '\0')
-                text += replacement;
+                text += replacement_character;
             else
                 text += c;
         }

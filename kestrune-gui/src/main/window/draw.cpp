@@ -107,11 +107,11 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         draw_copy_output(gui, frame);
     }
-    if (gui.connection) {
+    if (gui.edge_view) {
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        draw_connection_view(*gui.connection, now.count(), frame);
+        draw_edge_view(*gui.edge_view, now.count(), frame);
     }
     ImGui::SetCursorScreenPos(status_pos);
     label("Status: " + std::string(status_text(gui.status)), frame);

@@ -19,9 +19,9 @@ void cell(std::string_view text, Frame& frame) {
 
 }  // namespace
 
-void draw_connection_view(const worker_thread::ConnectionView& view, std::int64_t now, Frame& frame) {
+void draw_edge_view(const worker_thread::EdgeView& view, std::int64_t now, Frame& frame) {
     ImGui::Separator();
-    for (const auto& line : connection_lines(view)) cell(line, frame);
+    for (const auto& line : edge_view_lines(view)) cell(line, frame);
     if (!view.answering || view.peers.empty()) return;
 
     // Only the rows in sight are laid out: thousands of peers cost what a screenful does.

@@ -10,6 +10,6 @@ struct Frame;
 // In the side panel, below the buttons: what the running edge knows, with its
 // peers in a table that fills the rest of the panel and scrolls inside it.
 // `now` is the time in Unix seconds, for how long ago a peer was seen.
-void draw_connection_view(const worker_thread::ConnectionView& view, std::int64_t now, Frame& frame);
+void draw_edge_view(const worker_thread::EdgeView& view, std::int64_t now, Frame& frame);
 
 }  // namespace kestrune_gui

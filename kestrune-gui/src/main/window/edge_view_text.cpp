@@ -2,7 +2,7 @@
 
 namespace kestrune_gui {
 
-std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view) {
+std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
     if (view.answering)

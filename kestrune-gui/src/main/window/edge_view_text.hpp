@@ -20,7 +20,7 @@ struct PeerRowText {
 // the view left out) while the edge answers; only
 // "Edge: not answering" (and the address, which comes from the edge's output)
 // while it does not.
-std::vector<std::string> connection_lines(const worker_thread::ConnectionView& view);
+std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view);
 
 // How long ago, from Unix seconds then and now: "12 s ago", "3 min ago",
 // "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".

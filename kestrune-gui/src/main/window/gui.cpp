@@ -35,7 +35,7 @@ bool KestruneGui::take_one_report() {
         // The worker has ended on a fault. The window keeps drawing what it has
         // and leaves its buttons as they are; their commands go nowhere.
         reports_closed = true;
-        LOG_ERROR(log_target, "main thread lost connection to worker thread");
+        KESTRUNE_LOG_ERROR(log_target, "main thread lost connection to worker thread");
     }
     return std::holds_alternative<channel::Lagged>(received);
 }
@@ -51,10 +51,10 @@ void KestruneGui::apply(ToMain report) {
                 status = Status::Running;
             } else if constexpr (std::is_same_v<R, ToMain::N2NStopped>) {
                 status = Status::Stopped;
-                connection.reset();
+                edge_view.reset();
             } else if constexpr (std::is_same_v<R, ToMain::EdgeView>) {
                 // A view that crossed the stop on the way is not shown.
-                if (status == Status::Running || status == Status::StoppingN2N) connection = std::move(r.view);
+                if (status == Status::Running || status == Status::StoppingN2N) edge_view = std::move(r.view);
             } else {
                 update_info = std::move(r.info);
             }
@@ -81,7 +81,7 @@ bool KestruneGui::shows_copied(double now) const { return copied_at && now - *co
 
 void KestruneGui::on_exit() {
     if (std::exchange(exit_started, true)) return;  // the session's end may come after a close
-    LOG_INFO(log_target, "Shutting down");
+    KESTRUNE_LOG_INFO(log_target, "Shutting down");
     (void)to_worker.send(ToWorker::Shutdown{});
 }
 

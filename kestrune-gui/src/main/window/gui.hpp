@@ -28,7 +28,7 @@ struct KestruneGui {
     // Absent: no answer yet; present but empty: the check failed.
     std::optional<std::optional<worker_thread::UpdateInfo>> update_info;
     // What the running edge knows; absent while no edge runs or none has been told yet.
-    std::optional<worker_thread::ConnectionView> connection;
+    std::optional<worker_thread::EdgeView> edge_view;
     settings::ConnectionSettings settings;
     Status status = Status::Stopped;
     worker_thread::ToWorkerSender to_worker;

@@ -4,7 +4,6 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/exit_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_splitter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../utf8_repair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../windows_specifics/configure_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../windows_specifics/command_line.cpp

@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace kestrune_gui::worker_thread {
+#include "text/utf8.hpp"
 
-namespace {
-// Where an unfinished UTF-8 sequence starts at the end of `text`, or its size.
-std::size_t complete_prefix(std::string_view text) {
-    const std::size_t end = text.size();
-    for (std::size_t i = end; i > 0 && end - i < 4; --i) {
-        const auto c = static_cast<unsigned char>(text[i - 1]);
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte: look further back
-        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return end - (i - 1) < need && i > 1 ? i - 1 : end;
-    }
-    return end;
-}
-}  // namespace
+namespace kestrune_gui::worker_thread {
 
 LineSplitter::LineSplitter(std::size_t max_line) : max_line_(std::max<std::size_t>(max_line, 4)) {}
 
@@ -57,7 +45,7 @@ void LineSplitter::append(std::string_view bytes, std::vector<std::string>& line
 }
 
 void LineSplitter::emit_piece(std::vector<std::string>& lines) {
-    const std::size_t cut = complete_prefix(partial_);
+    const std::size_t cut = utf8_whole_prefix(partial_);
     std::string rest = partial_.substr(cut);
     partial_.resize(cut);
     lines.push_back(std::move(partial_));

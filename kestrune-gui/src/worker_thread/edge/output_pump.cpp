@@ -16,7 +16,7 @@
 #include "log/logger.hpp"
 #include "worker_thread/edge/line_splitter.hpp"
 #include "worker_thread/log_target.hpp"
-#include "worker_thread/utf8_repair.hpp"
+#include "text/utf8.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -26,7 +26,7 @@ void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const 
              EdgeViewer* viewer) {
     for (auto& line : lines) {
         repair_utf8(line);
-        LOG_TRACE(log_target, "n2n: ", line);
+        KESTRUNE_LOG_TRACE(log_target, "n2n: ", line);
         if (viewer) viewer->saw_output_line(line);
         batch.emplace_back(ToMain::OutputLine{std::move(line)});
     }
@@ -68,7 +68,7 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
     boost::system::error_code ignored;
     pipe->close(ignored);
     if (viewer) viewer->end();
-    LOG_DEBUG(log_target, "no more lines from n2n");
+    KESTRUNE_LOG_DEBUG(log_target, "no more lines from n2n");
     // The window may start a new edge on N2NStopped: the old one must be gone.
     co_await edge_end.wait();
     (void)reports.send(ToMain::N2NStopped{});

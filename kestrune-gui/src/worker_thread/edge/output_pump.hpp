@@ -24,9 +24,10 @@ inline constexpr std::chrono::milliseconds output_drain_time{250};
 // Forwards each line of the edge's output, in order, to the trace log, to the
 // edge's viewer (when it has one) and to the window (text that is not valid
 // UTF-8 repaired). When the output ends (or reading it fails, or the drain
-// time after the edge's end is over) it ends the viewer; once the edge has
-// exited, logs "no more lines from n2n" and sends one N2NStopped, after which
-// no view of that edge follows. Owns the pipe and its sender; ends by itself.
+// time after the edge's end is over) it ends the viewer and logs "no more
+// lines from n2n", the edge perhaps still running; once the edge has exited,
+// it sends one N2NStopped, after which no view of that edge follows. Owns the
+// pipe and its sender; ends by itself.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
                                          std::shared_ptr<EdgeViewer> viewer);
 

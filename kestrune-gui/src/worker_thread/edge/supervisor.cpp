@@ -18,17 +18,17 @@ Supervisor::Supervisor(boost::asio::io_context& io, const ToMainSender& reports)
 
 void Supervisor::start_n2n(settings::ConnectionSettings settings) {
     if (edge_task_ && !edge_task_->finished()) {
-        LOG_DEBUG(log_target, "n2n already running");
+        KESTRUNE_LOG_DEBUG(log_target, "n2n already running");
         return;
     }
-    LOG_DEBUG(log_target, "starting n2n");
+    KESTRUNE_LOG_DEBUG(log_target, "starting n2n");
     // A port of its own, so that another edge on the machine is never taken for ours.
     const auto management_port = free_loopback_udp_port(io_.get_executor());
-    if (!management_port) LOG_DEBUG(log_target, "no free loopback port for the edge's management port");
+    if (!management_port) KESTRUNE_LOG_DEBUG(log_target, "no free loopback port for the edge's management port");
     auto spawned = spawn_n2n(std::move(settings), management_port);
     if (auto* error = std::get_if<LaunchError>(&spawned)) {
         // The window waits in StartingN2N: tell it why, then let it go back to Stopped.
-        LOG_ERROR(log_target, "starting n2n failed: ", error->reason);
+        KESTRUNE_LOG_ERROR(log_target, "starting n2n failed: ", error->reason);
         edge_task_.reset();
         (void)reports_.send(ToMain::OutputLine{"n2n could not be started: " + error->reason});
         (void)reports_.send(ToMain::N2NStopped{});

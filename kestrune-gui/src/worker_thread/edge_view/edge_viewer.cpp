@@ -104,7 +104,7 @@ boost::asio::awaitable<void> EdgeViewer::poll_loop(std::shared_ptr<EdgeViewer> s
         socket.set_option(boost::asio::socket_base::receive_buffer_size(receive_buffer_bytes), ignored);
         socket.connect(udp::endpoint(boost::asio::ip::address_v4::loopback(), self->port_), ec);
     }
-    if (ec) LOG_DEBUG(log_target, "cannot open a socket for the edge's management port: ", ec.message());
+    if (ec) KESTRUNE_LOG_DEBUG(log_target, "cannot open a socket for the edge's management port: ", ec.message());
 
     auto next = std::chrono::steady_clock::now() + management_poll_period;
     while (!self->ended_) {
@@ -122,60 +122,68 @@ boost::asio::awaitable<void> EdgeViewer::poll_loop(std::shared_ptr<EdgeViewer> s
 
 boost::asio::awaitable<void> EdgeViewer::poll_once(const std::shared_ptr<EdgeViewer>& self, udp::socket& socket,
                                                    boost::asio::steady_timer& deadline) {
-    std::array<ManagementReply, 3> replies{ManagementReply(ManagementCommand::Timestamps, next_tag()),
-                                           ManagementReply(ManagementCommand::Edges, next_tag()),
-                                           ManagementReply(ManagementCommand::Packetstats, next_tag())};
+    Replies replies{ManagementReply(ManagementCommand::Timestamps, next_tag()),
+                    ManagementReply(ManagementCommand::Edges, next_tag()),
+                    ManagementReply(ManagementCommand::Packetstats, next_tag())};
     bool heard = false;
-    if (socket.is_open()) {
-        // The deadline's handler may still come after a cancel, even after this
-        // poll: it acts only for the poll it was set for.
-        const auto poll = ++poll_count_;
-        deadline_passed_ = false;
-        deadline.expires_after(management_answer_bound);
-        deadline.async_wait([self, poll](error_code ec) {
-            if (ec || poll != self->poll_count_) return;
-            self->deadline_passed_ = true;
-            error_code ignored;
-            if (self->socket_) self->socket_->cancel(ignored);
-        });
-        error_code ec;
-        for (const auto& reply : replies) {
-            const auto request = management_request(reply.tag(), reply.command());
-            co_await socket.async_send(boost::asio::buffer(request),
-                                       boost::asio::redirect_error(boost::asio::use_awaitable, ec));
-            if (ec && !passing(ec)) break;
+    if (socket.is_open()) heard = co_await exchange(self, socket, deadline, replies);
+    if (ended_) co_return;
+    fold(replies, heard);
+}
+
+boost::asio::awaitable<bool> EdgeViewer::exchange(const std::shared_ptr<EdgeViewer>& self, udp::socket& socket,
+                                                  boost::asio::steady_timer& deadline, Replies& replies) {
+    bool heard = false;
+    // The deadline's handler may still come after a cancel, even after this
+    // poll: it acts only for the poll it was set for.
+    const auto poll = ++poll_count_;
+    deadline_passed_ = false;
+    deadline.expires_after(management_answer_bound);
+    deadline.async_wait([self, poll](error_code ec) {
+        if (ec || poll != self->poll_count_) return;
+        self->deadline_passed_ = true;
+        error_code ignored;
+        if (self->socket_) self->socket_->cancel(ignored);
+    });
+    error_code ec;
+    for (const auto& reply : replies) {
+        const auto request = management_request(reply.tag(), reply.command());
+        co_await socket.async_send(boost::asio::buffer(request),
+                                   boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (ec && !passing(ec)) break;
+    }
+    // One byte more than a datagram may have, to see one that is larger.
+    std::array<char, max_reply_datagram + 1> buffer;
+    const auto all_finished = [&] {
+        for (const auto& r : replies)
+            if (!r.finished()) return false;
+        return true;
+    };
+    while (!deadline_passed_ && !ended_ && !all_finished()) {
+        const std::size_t n = co_await socket.async_receive(
+            boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (ec) {
+            if (passing(ec)) continue;
+            break;
         }
-        // One byte more than a datagram may have, to see one that is larger.
-        std::array<char, max_reply_datagram + 1> buffer;
-        const auto all_finished = [&] {
-            for (const auto& r : replies)
-                if (!r.finished()) return false;
-            return true;
-        };
-        while (!deadline_passed_ && !ended_ && !all_finished()) {
-            const std::size_t n = co_await socket.async_receive(
-                boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
-            if (ec) {
-                if (passing(ec)) continue;
+        if (n > max_reply_datagram) continue;
+        const auto datagram = read_reply_datagram(std::string_view(buffer.data(), n));
+        for (auto& reply : replies) {
+            if (!datagram) {
+                reply.unreadable();
+            } else if (reply.take(*datagram)) {
+                heard = true;
                 break;
             }
-            if (n > max_reply_datagram) continue;
-            const auto datagram = read_reply_datagram(std::string_view(buffer.data(), n));
-            for (auto& reply : replies) {
-                if (!datagram) {
-                    reply.unreadable();
-                } else if (reply.take(*datagram)) {
-                    heard = true;
-                    break;
-                }
-            }
         }
-        deadline.cancel();
     }
-    if (ended_) co_return;
+    deadline.cancel();
+    co_return heard;
+}
 
+void EdgeViewer::fold(const Replies& replies, bool heard) {
     view_.answering = heard;
-    if (!heard) co_return;
+    if (!heard) return;
     for (const auto& reply : replies) {
         if (!reply.usable()) continue;
         if (const auto* timestamps = std::get_if<TimestampsReply>(&reply.content())) {

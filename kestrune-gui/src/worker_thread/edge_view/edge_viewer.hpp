@@ -1,5 +1,5 @@
 #pragma once
-// What one running edge shows the window (ConnectionView): its own address
+// What one running edge shows the window (EdgeView): its own address
 // from its output, the rest from its management port on 127.0.0.1, asked
 // about once a second. The view goes to the window as ToMain::EdgeView when
 // it has changed, the first time after the first poll, and never after end().
@@ -9,6 +9,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,9 +58,20 @@ public:
     bool ended() const { return ended_; }
 
 private:
+    // One reply each to the three questions of a poll.
+    using Replies = std::array<ManagementReply, 3>;
+
     static boost::asio::awaitable<void> poll_loop(std::shared_ptr<EdgeViewer> self);
+    // One poll: the exchange with the edge, then what it said folded into the view.
     boost::asio::awaitable<void> poll_once(const std::shared_ptr<EdgeViewer>& self,
                                            boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline);
+    // Asks the three questions and takes the answers until all are in, the
+    // deadline passes or the viewer ends; whether the edge answered any.
+    boost::asio::awaitable<bool> exchange(const std::shared_ptr<EdgeViewer>& self,
+                                          boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline,
+                                          Replies& replies);
+    // Takes what the replies hold into the view.
+    void fold(const Replies& replies, bool heard);
     std::string next_tag();
     void publish();
 
@@ -72,9 +84,9 @@ private:
     bool deadline_passed_ = false;
     std::int64_t last_super_ = 0;
     bool timestamps_known_ = false;
-    ConnectionView view_;
+    EdgeView view_;
     // What the window has; nothing before the first poll's view.
-    std::optional<ConnectionView> sent_;
+    std::optional<EdgeView> sent_;
     // The poll task's socket and timer while it runs, so that end() can wake it.
     boost::asio::ip::udp::socket* socket_ = nullptr;
     boost::asio::steady_timer* timer_ = nullptr;

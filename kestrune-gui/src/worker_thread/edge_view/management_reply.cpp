@@ -6,7 +6,7 @@
 #include <cctype>
 #include <limits>
 
-#include "worker_thread/utf8_repair.hpp"
+#include "text/utf8.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -318,23 +318,14 @@ std::optional<ReplyDatagram> read_reply_datagram(std::string_view datagram) {
 
 std::string displayable(std::string_view text, std::size_t max_bytes) {
     std::string out(text.substr(0, max_bytes));
-    // Not inside a sequence: drop continuation bytes and their lead at the cut.
-    if (text.size() > max_bytes) {
-        std::size_t keep = out.size();
-        std::size_t back = 0;
-        while (keep > 0 && back < 4 && (static_cast<unsigned char>(out[keep - 1]) & 0xC0) == 0x80) --keep, ++back;
-        if (keep > 0 && static_cast<unsigned char>(out[keep - 1]) >= 0xC0) {
-            const auto lead = static_cast<unsigned char>(out[keep - 1]);
-            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (back + 1 < length) out.resize(keep - 1);
-        }
-    }
+    // Not inside a sequence: a character the cut would split goes whole.
+    if (text.size() > max_bytes) out.resize(utf8_whole_prefix(out));
     repair_utf8(out);
     std::string shown;
     shown.reserve(out.size());
     for (const char c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) shown += "\xEF\xBF\xBD";
+        if (u < 0x20 || u == 0x7f) shown += replacement_character;
         else shown += c;
     }
     return shown;

@@ -21,7 +21,7 @@ struct PeerView {
 
 // What the running edge knows: from its management port, and its own address
 // from its output.
-struct ConnectionView {
+struct EdgeView {
     // The management port answered the last poll; the fields below from the
     // port keep their last values while it does not.
     bool answering = false;
@@ -35,7 +35,7 @@ struct ConnectionView {
     std::size_t peers_left_out = 0;
     std::uint64_t packets_sent = 0;
     std::uint64_t packets_received = 0;
-    bool operator==(const ConnectionView&) const = default;
+    bool operator==(const EdgeView&) const = default;
 };
 
 }  // namespace kestrune_gui::worker_thread

@@ -29,7 +29,7 @@ struct ToMain {
     // What the running edge knows, sent when it has changed; never after the
     // edge's N2NStopped. The window clears it on N2NStopped.
     struct EdgeView {
-        ConnectionView view;
+        worker_thread::EdgeView view;
         bool operator==(const EdgeView&) const = default;
     };
     using Variant = std::variant<OutputLine, N2NStarted, N2NStopped, UpdateInfoResult, EdgeView>;

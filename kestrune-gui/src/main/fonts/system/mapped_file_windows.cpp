@@ -1,34 +1,23 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <utility>
 
 #include "main/fonts/system/mapped_file.hpp"
+#include "platform/windows_handle.hpp"
 
 namespace kestrune_gui {
 
-namespace {
-
-struct HandleCloser {
-    HANDLE h;
-    ~HandleCloser() {
-        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-};
-
-}  // namespace
-
 std::optional<MappedFile> MappedFile::open(const std::filesystem::path& path, std::size_t max_size) {
-    const HandleCloser file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const platform::Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.h, &size) || size.QuadPart <= 0 || std::uint64_t(size.QuadPart) > max_size)
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || std::uint64_t(size.QuadPart) > max_size)
         return std::nullopt;
     // The view holds the mapping and the file; both handles can go.
-    const HandleCloser mapping{CreateFileMappingW(file.h, nullptr, PAGE_READONLY, 0, 0, nullptr)};
-    if (!mapping.h) return std::nullopt;
-    const void* view = MapViewOfFile(mapping.h, FILE_MAP_READ, 0, 0, 0);
+    const platform::Handle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return std::nullopt;
+    const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
     if (!view) return std::nullopt;
     return MappedFile(static_cast<const unsigned char*>(view), std::size_t(size.QuadPart));
 }
@@ -38,19 +27,5 @@ void MappedFile::release() {
     data_ = nullptr;
     size_ = 0;
 }
-
-MappedFile::MappedFile(MappedFile&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
-    if (this != &o) {
-        release();
-        data_ = std::exchange(o.data_, nullptr);
-        size_ = std::exchange(o.size_, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() { release(); }
 
 }  // namespace kestrune_gui

@@ -28,6 +28,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/fd.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
 extern char** environ;
@@ -53,27 +54,7 @@ namespace {
 
 std::string system_reason(int error) { return std::generic_category().message(error); }
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+using platform::Fd;
 
 bool make_pipe(Fd& read_end, Fd& write_end) {
     int fds[2];
@@ -144,13 +125,10 @@ bool move_descriptor(int& fd, int target, bool close_on_exec) {
 }
 
 
-// The keeper. Signals stay blocked (as around fork): a Ctrl+C or hang-up meant
-// for Kestrune must not end the keeper and orphan the edge; only the lifeline
-// and the edge's own end count.
-[[noreturn]] void run_keeper(ChildPlan plan) {
-    if (::getppid() != plan.parent) ::_exit(127);
-    // Standard output becomes the output pipe for the edge's child, the error
-    // pipe sits on 3 and the lifeline on 4; everything else goes.
+// The keeper's descriptors: standard output becomes the output pipe for the
+// edge's child, the error pipe sits on 3 and the lifeline on 4; everything
+// else goes.
+void arrange_keeper_descriptors(const ChildPlan& plan) {
     int output = plan.output, report = plan.report, lifeline = plan.lifeline;
     // Out of the way of the targets first, so that no move overwrites another.
     for (int* fd : {&output, &report, &lifeline}) {
@@ -163,6 +141,15 @@ bool move_descriptor(int& fd, int target, bool close_on_exec) {
         !move_descriptor(lifeline, 4, true))
         report_and_exit(report, ChildFailure::RedirectOutput, errno);
     close_descriptors_from(5, plan.fd_limit);
+}
+
+// The keeper. Signals stay blocked (as around fork): a Ctrl+C or hang-up meant
+// for Kestrune must not end the keeper and orphan the edge; only the lifeline
+// and the edge's own end count.
+[[noreturn]] void run_keeper(ChildPlan plan) {
+    if (::getppid() != plan.parent) ::_exit(127);
+    arrange_keeper_descriptors(plan);
+    constexpr int report = 3, lifeline = 4;
 
     const pid_t keeper = ::getpid();
     const pid_t edge = ::_Fork();

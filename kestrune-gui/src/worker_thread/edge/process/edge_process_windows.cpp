@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/windows_handle.hpp"
 #include "platform/windows_text.hpp"
 #include "worker_thread/windows_specifics/command_line.hpp"
 
@@ -28,27 +29,7 @@ namespace {
 
 std::string system_reason(DWORD error) { return platform::system_message(error); }
 
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(Handle&& other) noexcept : h_(other.release()) {}
-    Handle& operator=(Handle&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~Handle() { reset(); }
-    HANDLE get() const { return h_; }
-    HANDLE release() { return std::exchange(h_, nullptr); }
-    void reset(HANDLE h = nullptr) {
-        if (h_) ::CloseHandle(h_);
-        h_ = h;
-    }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HANDLE h_ = nullptr;
-};
+using platform::Handle;
 
 // The name of an environment entry; entries such as "=C:=C:\x" start with '='.
 std::wstring_view entry_name(std::wstring_view entry) {

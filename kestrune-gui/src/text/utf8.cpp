@@ -1,14 +1,12 @@
-#include "worker_thread/utf8_repair.hpp"
+#include "text/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace kestrune_gui::worker_thread {
+namespace kestrune_gui {
 
 namespace {
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 // The length of the well-formed sequence at text[i], or 0 with `bad` set to
 // the length of the invalid subpart to replace.
@@ -84,7 +82,7 @@ bool repair_utf8(std::string& text) {
             out.append(text, i, n);
             i += n;
         } else {
-            out += replacement;
+            out += replacement_character;
             i += bad;
         }
     }
@@ -92,4 +90,15 @@ bool repair_utf8(std::string& text) {
     return true;
 }
 
-}  // namespace kestrune_gui::worker_thread
+std::size_t utf8_whole_prefix(std::string_view text) {
+    const std::size_t end = text.size();
+    for (std::size_t i = end; i > 0 && end - i < 4; --i) {
+        const auto c = static_cast<unsigned char>(text[i - 1]);
+        if ((c & 0xC0) == 0x80) continue;  // continuation byte: look further back
+        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return end - (i - 1) < need ? i - 1 : end;
+    }
+    return end;
+}
+
+}  // namespace kestrune_gui
