@@ -15,8 +15,12 @@ gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_
 
 # The stand-in edge. Never instrumented: it runs as a separate program, and
 # sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp
-  fixtures/edge/fake_edge_command_line_${KESTRUNE_PLATFORM}.cpp fixtures/edge/management_responder.cpp)
+add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp fixtures/edge/management_responder.cpp)
+if(WIN32)
+  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_windows.cpp)
+else()
+  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_posix.cpp)
+endif()
 target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
