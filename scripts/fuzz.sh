@@ -21,7 +21,9 @@ done
 # DEMO KEY: the fuzz build never uses the key; a placeholder lets it configure.
 export KESTRUNE_KEY="${KESTRUNE_KEY:-demokeyxx}"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" >/dev/null
+build_log="$(mktemp)"
+cmake --build --preset fuzz -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))" >"$build_log" 2>&1 || { cat "$build_log"; exit 1; }
+rm -f "$build_log"
 
 bin="$here/build/fuzz/kestrune-gui/tests/fuzz"
 seeds="$here/kestrune-gui/tests/fuzz/corpus"

@@ -8,7 +8,6 @@
 #include "text/utf8.hpp"
 
 using kestrune_fuzz::check;
-namespace wt = kestrune_gui::worker_thread;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
