@@ -3,6 +3,7 @@
 // What differs between platforms lives in console_stream_<platform>.cpp.
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "log/level.hpp"
 
@@ -17,10 +18,20 @@ public:
     // stream is a console, virtual-terminal processing is switched on if possible.
     static ConsoleStream open(StandardStream which);
 
-    // The standard streams belong to the process: nothing to close, and a
-    // moved stream still names the stream it named.
-    ConsoleStream(ConsoleStream&&) noexcept = default;
-    ConsoleStream& operator=(ConsoleStream&&) noexcept = default;
+    // The standard streams belong to the process: nothing to close. A
+    // moved-from stream is a missing one, so that only one writer holds it.
+    ConsoleStream(ConsoleStream&& other) noexcept
+        : native_(std::exchange(other.native_, -1)),
+          is_console_(other.is_console_),
+          virtual_terminal_(other.virtual_terminal_),
+          saved_attributes_(other.saved_attributes_) {}
+    ConsoleStream& operator=(ConsoleStream&& other) noexcept {
+        native_ = std::exchange(other.native_, -1);
+        is_console_ = other.is_console_;
+        virtual_terminal_ = other.virtual_terminal_;
+        saved_attributes_ = other.saved_attributes_;
+        return *this;
+    }
     ConsoleStream(const ConsoleStream&) = delete;
     ConsoleStream& operator=(const ConsoleStream&) = delete;
 
@@ -44,7 +55,7 @@ private:
     std::intptr_t native_;  // file descriptor or handle; -1 when the stream is missing
     bool is_console_;
     bool virtual_terminal_;
-    [[maybe_unused]] std::uint32_t saved_attributes_;  // read on Windows only
+    std::uint32_t saved_attributes_;
     friend class ConsoleStreamAccess;
 };
 
