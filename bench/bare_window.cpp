@@ -9,19 +9,21 @@
 
 int main() {
     const kestrune_gui::WindowSystem window_system;
-    const auto error = kestrune_gui::run_window(window_system, {
-        .title = "Bare ImGui window",
-        .update =
-            [](kestrune_gui::Frame& frame) {
-                const ImGuiViewport* viewport = ImGui::GetMainViewport();
-                ImGui::SetNextWindowPos(viewport->WorkPos);
-                ImGui::SetNextWindowSize(viewport->WorkSize);
-                ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-                ImGui::TextUnformatted("0.1.0");
-                ImGui::End();
-                frame.request_repaint();
-            },
-        .on_exit = [] {},
-    });
+    const auto error = kestrune_gui::run_window(
+        window_system, {
+                           .title = "Bare ImGui window",
+                           .update =
+                               [](kestrune_gui::Frame& frame) {
+                                   const ImGuiViewport* viewport = ImGui::GetMainViewport();
+                                   ImGui::SetNextWindowPos(viewport->WorkPos);
+                                   ImGui::SetNextWindowSize(viewport->WorkSize);
+                                   ImGui::Begin("bare", nullptr,
+                                                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+                                   ImGui::TextUnformatted("0.1.0");
+                                   ImGui::End();
+                                   frame.request_repaint();
+                               },
+                           .on_exit = [] {},
+                       });
     return error ? 1 : 0;
 }

@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
     const EdgeDir dir(options.text("fake-edge"), script);
 
     const std::array<Variant, 3> variants{Variant::Pump, Variant::PacedPump, Variant::Plain};
-    const std::array<const char*, 3> names{"pump, drained at once ", "pump, one per frame   ", "plain read-and-split  "};
+    const std::array<const char*, 3> names{"pump, drained at once ", "pump, one per frame   ",
+                                           "plain read-and-split  "};
     std::array<std::vector<double>, 3> rates;
     bool complete = true;
     for (int i = -1; i < runs; ++i) {  // run 0 warms the caches and is not counted
@@ -215,8 +216,9 @@ int main(int argc, char** argv) {
             }
             if (i < 0) continue;
             rates[v].push_back(r->lines_per_second / 1e6);
-            kb::progress("lines run " + std::to_string(i + 1) + " " + names[v] + kb::fixed(r->lines_per_second / 1e6, 3) +
-                         " M lines/s, cpu " + kb::fixed(r->cpu_per_second, 2) + " s/s");
+            kb::progress("lines run " + std::to_string(i + 1) + " " + names[v] +
+                         kb::fixed(r->lines_per_second / 1e6, 3) + " M lines/s, cpu " +
+                         kb::fixed(r->cpu_per_second, 2) + " s/s");
         }
     }
     if (rates[0].empty() || rates[1].empty() || rates[2].empty()) return 1;
@@ -224,7 +226,8 @@ int main(int argc, char** argv) {
     // As Kestrune runs: the window takes one report per frame.
     const double paced = kb::median(rates[1]);
     kb::print_row({"edge lines forwarded, window taking one report per frame, M lines/s", kb::fixed(paced, 3),
-                   kb::fixed(plain, 3), kb::fixed(paced / plain, 3), "ratio >= 0.5", kb::verdict(paced / plain >= 0.5)});
+                   kb::fixed(plain, 3), kb::fixed(paced / plain, 3), "ratio >= 0.5",
+                   kb::verdict(paced / plain >= 0.5)});
     // A stress case: a receiver that takes every report at once, a third busy
     // thread next to the edge and the pump.
     const double at_once = kb::median(rates[0]);

@@ -39,7 +39,8 @@ RunResult view_edge(const std::filesystem::path& fake_edge, long peers, double s
         const kt::FakeEdgeDir dir(fake_edge);
         dir.script("manage\nhang\n");
         std::ofstream(dir.path() / "fake-edge.management")
-            << "last-super 1\n" << (peers > 0 ? "peers " + std::to_string(peers) + "\n" : "");
+            << "last-super 1\n"
+            << (peers > 0 ? "peers " + std::to_string(peers) + "\n" : "");
         kt::Worker worker;
         worker.views = true;
         worker.start();
@@ -109,9 +110,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             (announced ? flood_mib : idle_mib).push_back(static_cast<double>(r->peak_kib) / 1024.0);
-            kb::progress("run " + std::to_string(run + 1) + ", " + std::to_string(announced) + " peers announced: peak " +
-                         kb::fixed(static_cast<double>(r->peak_kib) / 1024.0, 1) + " MiB, " +
-                         std::to_string(r->views) + " views, at most " + std::to_string(r->most_peers) + " peers kept");
+            kb::progress("run " + std::to_string(run + 1) + ", " + std::to_string(announced) +
+                         " peers announced: peak " + kb::fixed(static_cast<double>(r->peak_kib) / 1024.0, 1) +
+                         " MiB, " + std::to_string(r->views) + " views, at most " + std::to_string(r->most_peers) +
+                         " peers kept");
         }
     }
     if (idle_mib.empty() || flood_mib.empty()) {

@@ -62,7 +62,8 @@ std::string few_peers(unsigned long long packets) {
            "peer p2p 10.205.226.20/24 alice\n"
            "peer pSp 10.205.226.21/24 bob\n"
            "peer pSp 10.205.226.22/24 carol\n"
-           "packets " + p + " " + p + " " + std::to_string(packets / 4) + " " + std::to_string(packets / 4) + "\n";
+           "packets " +
+           p + " " + p + " " + std::to_string(packets / 4) + " " + std::to_string(packets / 4) + "\n";
 }
 
 // The counters of a busy edge, growing twice a second while the object lives.
@@ -153,9 +154,12 @@ CpuParts parts_between(pid_t pid, const std::map<pid_t, std::pair<std::string, d
     for (const auto& [tid, now] : after) {
         const auto then = before.find(tid);
         const double used = (now.second - (then == before.end() ? 0.0 : then->second.second)) / elapsed;
-        if (tid == pid) parts.window += used;
-        else if (now.first.starts_with("llvmpipe")) parts.rasteriser += used;
-        else parts.rest += used;
+        if (tid == pid)
+            parts.window += used;
+        else if (now.first.starts_with("llvmpipe"))
+            parts.rasteriser += used;
+        else
+            parts.rest += used;
     }
     return parts;
 }
@@ -238,8 +242,8 @@ bool cpu_figure(const Setup& s, int runs) {
             pair[viewing] = r->total;
             (viewing ? with : without).push_back(r->total);
             (viewing ? parts_with : parts_without).push_back(r->parts);
-            kb::progress("cpu run " + std::to_string(i + 1) + (viewing ? " with" : " without") + " the view: " +
-                         kb::fixed(r->total, 4) + " cpu-s/s (" + parts_text({r->parts}) + ")");
+            kb::progress("cpu run " + std::to_string(i + 1) + (viewing ? " with" : " without") +
+                         " the view: " + kb::fixed(r->total, 4) + " cpu-s/s (" + parts_text({r->parts}) + ")");
         }
         if (pair[0] && pair[1] && *pair[0] > 0) pair_ratios.push_back(*pair[1] / *pair[0]);
     }
@@ -320,8 +324,8 @@ int main(int argc, char** argv) {
                   seconds_option(options, "cpu-s", 5.0)};
 
     const bool cpu = cpu_figure(s, static_cast<int>(options.number("cpu-runs", 7)));
-    const bool memory = memory_figure(s, options.number("peers", 5000),
-                                      static_cast<int>(options.number("memory-runs", 3)),
-                                      seconds_option(options, "settle-s", 3.0));
+    const bool memory =
+        memory_figure(s, options.number("peers", 5000), static_cast<int>(options.number("memory-runs", 3)),
+                      seconds_option(options, "settle-s", 3.0));
     return cpu && memory ? 0 : 1;
 }

@@ -138,7 +138,8 @@ private:
                 }
                 break;
             case Phase::Feeding: {
-                const long due = std::min<long>(settings_.lines, long(ms(now - fed_from_) / 1000.0 * settings_.lines_per_second) + 1);
+                const long due = std::min<long>(settings_.lines,
+                                                long(ms(now - fed_from_) / 1000.0 * settings_.lines_per_second) + 1);
                 for (; sent_ < due; ++sent_) gui_.apply(wt::ToMain::OutputLine{edge_line(sent_, cjk_)});
                 if (sent_ == settings_.lines) {
                     settled_from_ = now;
@@ -153,8 +154,7 @@ private:
                     glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
                 }
                 break;
-            case Phase::Done:
-                break;
+            case Phase::Done: break;
         }
         gui_.update(f);
     }
@@ -199,8 +199,10 @@ std::optional<Figures> run_child(const kt::XvfbSession& x, const kb::Options& op
     kt::TempDir dir("kestrune-bench-glyphs");
     std::vector<std::string> args{"--session", cjk ? "cjk" : "latin"};
     for (const char* name : {"lines", "rate", "warmup-s", "settle-s"})
-        if (const auto v = options.text_or(name, ""); !v.empty()) args.insert(args.end(), {std::string("--") + name, v});
-    kt::AppProcess child(kt::AppOptions{fs::read_symlink("/proc/self/exe"), args, dir.path(), {{"DISPLAY", x.display()}}});
+        if (const auto v = options.text_or(name, ""); !v.empty())
+            args.insert(args.end(), {std::string("--") + name, v});
+    kt::AppProcess child(
+        kt::AppOptions{fs::read_symlink("/proc/self/exe"), args, dir.path(), {{"DISPLAY", x.display()}}});
     const auto status = child.wait_exit(std::chrono::minutes(5));
     if (status != 0) {
         kb::progress(std::string(cjk ? "cjk" : "latin") + " session failed: " + child.stderr_text());
@@ -246,9 +248,9 @@ int main(int argc, char** argv) {
             kb::progress(std::string(is_cjk ? "cjk" : "latin") + " run " + std::to_string(i + 1) + ": longest frame " +
                          kb::fixed(f->at("longest_frame_ms"), 1) + " ms, " + kb::fixed(f->at("frames_over_50ms"), 0) +
                          " of " + kb::fixed(f->at("frames"), 0) + " frames over 50 ms, atlas " +
-                         kb::fixed(f->at("start_glyphs"), 0) + " -> " + kb::fixed(f->at("end_glyphs"), 0) + " glyphs (" +
-                         kb::fixed(f->at("end_width"), 0) + "x" + kb::fixed(f->at("end_height"), 0) + "), peak RSS " +
-                         kb::fixed(f->at("idle_peak_kib") / kib_per_mib, 1) + " -> " +
+                         kb::fixed(f->at("start_glyphs"), 0) + " -> " + kb::fixed(f->at("end_glyphs"), 0) +
+                         " glyphs (" + kb::fixed(f->at("end_width"), 0) + "x" + kb::fixed(f->at("end_height"), 0) +
+                         "), peak RSS " + kb::fixed(f->at("idle_peak_kib") / kib_per_mib, 1) + " -> " +
                          kb::fixed(f->at("peak_kib") / kib_per_mib, 1) + " MiB");
             (is_cjk ? cjk : latin).push_back(*f);
         }
@@ -276,6 +278,7 @@ int main(int argc, char** argv) {
     const double idle = kb::median(column(cjk, "idle_peak_kib", 1 / kib_per_mib));
     kb::print_row({"peak RSS after " + n + " CJK lines (reference: idle window), MiB", kb::fixed(peak, 1),
                    kb::fixed(idle, 1), kb::fixed(idle > 0 ? peak / idle : 0.0, 3),
-                   "<= idle + 16 MiB (+" + kb::fixed(kb::median(grown), 1) + ")", kb::verdict(kb::median(grown) <= 16.0)});
+                   "<= idle + 16 MiB (+" + kb::fixed(kb::median(grown), 1) + ")",
+                   kb::verdict(kb::median(grown) <= 16.0)});
     return complete ? 0 : 1;
 }

@@ -80,8 +80,7 @@ std::optional<PlainRead> read_edge_plainly(std::size_t buffer_size) {
     splitter.finish(lines);
     got.lines += lines.size();
     ::close(fds[0]);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     return got;
 }
 

@@ -97,7 +97,8 @@ const Ending endings[] = {
     {"SIGTERM of Kestrune", [](Session& s) { s.kestrune.kill(SIGTERM); }},
     {"SIGKILL of Kestrune", [](Session& s) { s.kestrune.kill(SIGKILL); }},
     {"SIGKILL of the keeper", [](Session& s) { ::kill(parent_of(s.edge), SIGKILL); }},
-    {"SIGKILL of both", [](Session& s) {
+    {"SIGKILL of both",
+     [](Session& s) {
          const pid_t keeper = parent_of(s.edge);
          s.kestrune.kill(SIGKILL);
          ::kill(keeper, SIGKILL);
@@ -116,7 +117,8 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     fs::copy_file(n2n / "edge", dir.path() / "edge");
     std::vector<std::string> command{app.string()};
     if (as_user) {
-        if (::chown(dir.path().c_str(), 65534, 65534) != 0 || ::chown((dir.path() / "edge").c_str(), 65534, 65534) != 0 ||
+        if (::chown(dir.path().c_str(), 65534, 65534) != 0 ||
+            ::chown((dir.path() / "edge").c_str(), 65534, 65534) != 0 ||
             std::system(("setcap cap_net_admin+ep '" + (dir.path() / "edge").string() + "'").c_str()) != 0) {
             kb::progress("real edge: cannot give the edge to a user");
             return std::nullopt;
@@ -173,7 +175,7 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
 class TunOpenToAll {
 public:
     TunOpenToAll() {
-        struct stat st{};
+        struct stat st {};
         changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
         previous_ = st.st_mode & 07777;
     }

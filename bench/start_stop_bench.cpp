@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     kb::progress("after the worker ended: descriptors " + std::to_string(at_start.descriptors) + " -> " +
                  std::to_string(after_worker.descriptors) + ", children " + std::to_string(after_worker.children) +
                  ", threads " + std::to_string(at_start.threads) + " -> " + std::to_string(after_worker.threads) +
-                 ", heap in use " + std::to_string(heap_before_worker) + " -> " + std::to_string(after_worker.heap) + " B");
+                 ", heap in use " + std::to_string(heap_before_worker) + " -> " + std::to_string(after_worker.heap) +
+                 " B");
 
     // A leak per cycle is left over cycles times its size; allocator
     // bookkeeping may move by a few hundred bytes.

@@ -104,9 +104,9 @@ std::optional<IdleRun> idle_run(const Setup& s, const kb::WindowProgram& program
     const bool edge = scene == RestScene::ViewUnchanged || scene == RestScene::PeersAgeing;
     // Two peers last seen when the edge started: their ages change every second.
     const std::string directives = scene == RestScene::PeersAgeing ? "last-super 1\n"
-                                                                    "peer p2p 10.205.226.20/24 alice\n"
-                                                                    "peer pSp 10.205.226.21/24 bob\n"
-                                                                  : "last-super 1\n";
+                                                                     "peer p2p 10.205.226.20/24 alice\n"
+                                                                     "peer pSp 10.205.226.21/24 bob\n"
+                                                                   : "last-super 1\n";
     kb::WindowSession w(s.x, program, [&](const fs::path& dir) {
         if (edge) managed_edge(s.fake_edge, dir, directives);
     });
@@ -254,8 +254,8 @@ constexpr const char* relay_pipe = "edge-lines";
 std::optional<double> until_changed(const kb::WindowSession& w, const kb::Rect& area, const kb::Pixels& before,
                                     clock_type::time_point since) {
     while (clock_type::now() - since < 5s) {
-        const auto now = w.probe().grab(w.window(), area.left, area.top, area.right - area.left + 1,
-                                        area.bottom - area.top + 1);
+        const auto now =
+            w.probe().grab(w.window(), area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1);
         if (now && now->rgb != before.rgb) return seconds_since(since) * 1000;
         sleep_for(1ms);
     }
@@ -310,8 +310,8 @@ std::optional<RestRun> rest_run(const kb::WindowProgram& program, const Setup& s
         }
         got.click_ms.push_back(*start);
         int lines = -1;
-        kt::eventually(
-            [&] { return (lines = ::open((w.dir() / relay_pipe).c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10s, 10ms);
+        kt::eventually([&] { return (lines = ::open((w.dir() / relay_pipe).c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                       10s, 10ms);
         if (lines < 0) return std::nullopt;
         for (int i = 0; i < reports; ++i) {
             rest(random);
@@ -319,8 +319,8 @@ std::optional<RestRun> rest_run(const kb::WindowProgram& program, const Setup& s
                                                strip.bottom - strip.top + 1);
             const std::string line = "WWW at rest " + std::to_string(i) + "\n";
             const auto sent = clock_type::now();
-            const bool written = before && ::write(lines, line.data(), line.size()) ==
-                                               static_cast<ssize_t>(line.size());
+            const bool written =
+                before && ::write(lines, line.data(), line.size()) == static_cast<ssize_t>(line.size());
             const auto shown = written ? until_changed(w, strip, *before, sent) : std::nullopt;
             if (!shown) {
                 kb::progress(program.name + ": a line printed at rest never showed");
@@ -330,8 +330,7 @@ std::optional<RestRun> rest_run(const kb::WindowProgram& program, const Setup& s
             got.report_ms.push_back(*shown);
         }
         const auto stop = click_at_rest(w, *button, random);
-        const bool stopped =
-            stop && kt::eventually([&] { return w.button_text_pixels() == start_look; }, 10s, 10ms);
+        const bool stopped = stop && kt::eventually([&] { return w.button_text_pixels() == start_look; }, 10s, 10ms);
         ::close(lines);
         if (!stopped) {
             kb::progress(program.name + ": Stop clicked at rest, no Start");
@@ -368,12 +367,12 @@ std::optional<double> forward_run(const kb::WindowProgram& program, const Setup&
     return static_cast<double>(lines) / took;
 }
 
-kb::Row ratio_row(const std::string& figure, const std::vector<double>& k, const std::vector<double>& ref,
-                  int decimals, double goal, const std::string& goal_text) {
+kb::Row ratio_row(const std::string& figure, const std::vector<double>& k, const std::vector<double>& ref, int decimals,
+                  double goal, const std::string& goal_text) {
     const double mk = kb::median(k), mr = kb::median(ref);
     const double ratio = mr > 0 ? mk / mr : 0.0;
-    return {figure, kb::fixed(mk, decimals), kb::fixed(mr, decimals), kb::fixed(ratio, 3), goal_text,
-            kb::verdict(ratio <= goal)};
+    return {figure,    kb::fixed(mk, decimals),   kb::fixed(mr, decimals), kb::fixed(ratio, 3),
+            goal_text, kb::verdict(ratio <= goal)};
 }
 
 kb::Row flood_row(const std::string& figure, const std::vector<FloodRun>& runs, double budget_mib) {
@@ -384,7 +383,10 @@ kb::Row flood_row(const std::string& figure, const std::vector<FloodRun>& runs, 
         grown.push_back((r.peak_kib - r.idle_peak_kib) / kib_per_mib);
     }
     const double mp = kb::median(peaks), mi = kb::median(idles);
-    return {figure, kb::fixed(mp, 1), kb::fixed(mi, 1), kb::fixed(mi > 0 ? mp / mi : 0.0, 3),
+    return {figure,
+            kb::fixed(mp, 1),
+            kb::fixed(mi, 1),
+            kb::fixed(mi > 0 ? mp / mi : 0.0, 3),
             "<= idle + " + kb::fixed(budget_mib, 0) + " MiB (+" + kb::fixed(kb::median(grown), 1) + ")",
             kb::verdict(kb::median(grown) <= budget_mib)};
 }
@@ -439,10 +441,15 @@ bool idle_figures(const Setup& s, int runs) {
     std::vector<Scene> scenes;
     scenes.push_back({RestScene::Bare, s.bare, "the bare window at the full rate", 0, {}, {}, {}});
     scenes.push_back({RestScene::Stopped, s.kestrune, "at rest, edge stopped", 0.01, {}, {}, {}});
-    scenes.push_back({RestScene::ViewUnchanged, s.kestrune, "at rest, a running edge whose view does not change",
-                      0.01, {}, {}, {}});
-    scenes.push_back({RestScene::PeersAgeing, s.kestrune,
-                      "a running edge with two peers whose ages change every second", 0.03, {}, {}, {}});
+    scenes.push_back(
+        {RestScene::ViewUnchanged, s.kestrune, "at rest, a running edge whose view does not change", 0.01, {}, {}, {}});
+    scenes.push_back({RestScene::PeersAgeing,
+                      s.kestrune,
+                      "a running edge with two peers whose ages change every second",
+                      0.03,
+                      {},
+                      {},
+                      {}});
     bool complete = true;
     for (int i = 0; i < runs; ++i) {
         // Each run starts with another scene, so that a change of the machine's load hits all alike.
@@ -458,8 +465,8 @@ bool idle_figures(const Setup& s, int runs) {
             scene.presented.push_back(static_cast<double>(r->presented));
             kb::progress("idle run " + std::to_string(i + 1) + ", " + scene.what + ": cpu " +
                          kb::fixed(r->cpu_per_second, 4) + " s/s, peak " + kb::fixed(r->peak_kib / kib_per_mib, 1) +
-                         " MiB" + (scene.scene == RestScene::Bare ? "" : ", frames presented " +
-                                                                            std::to_string(r->presented)));
+                         " MiB" +
+                         (scene.scene == RestScene::Bare ? "" : ", frames presented " + std::to_string(r->presented)));
         }
     }
     const Scene& bare = scenes.front();
@@ -475,9 +482,9 @@ bool idle_figures(const Setup& s, int runs) {
             complete = false;
             continue;
         }
-        kb::print_row(ratio_row("CPU " + scene.what + ", against " + bare.what + ", threads' run times over " +
-                                    seconds + " s, cpu-s/s",
-                                scene.cpu, bare.cpu, 4, scene.goal, "ratio <= " + kb::fixed(scene.goal, 2)));
+        kb::print_row(ratio_row(
+            "CPU " + scene.what + ", against " + bare.what + ", threads' run times over " + seconds + " s, cpu-s/s",
+            scene.cpu, bare.cpu, 4, scene.goal, "ratio <= " + kb::fixed(scene.goal, 2)));
         const double presented = kb::median(scene.presented);
         const bool none_expected = scene.scene != RestScene::PeersAgeing;
         kb::print_row({"frames presented in " + seconds + " s " + scene.what + " (median)", kb::fixed(presented, 0),
@@ -540,10 +547,11 @@ bool forward_figure(const Setup& s, int runs, long lines) {
     if (ratios.empty()) return false;
     kb::progress("forward pairs, ratios " + kb::listed(ratios, 3));
     const double ratio = kb::median(ratios);
-    kb::print_row({"edge lines forwarded with the window taking one report per frame, against the full rate at all "
-                   "times (ratio: median of pairs), M lines/s",
-                   kb::fixed(kb::median(k), 3), kb::fixed(kb::median(f), 3), kb::fixed(ratio, 3), "ratio >= 0.95",
-                   kb::verdict(ratio >= 0.95)});
+    kb::print_row(
+        {"edge lines forwarded with the window taking one report per frame, against the full rate at all "
+         "times (ratio: median of pairs), M lines/s",
+         kb::fixed(kb::median(k), 3), kb::fixed(kb::median(f), 3), kb::fixed(ratio, 3), "ratio >= 0.95",
+         kb::verdict(ratio >= 0.95)});
     return complete;
 }
 
@@ -556,7 +564,8 @@ bool memory_figures(const Setup& s, long flood_lines, long long_line_kib, int ru
     bool complete = true;
     for (const auto& [what, script, label] :
          {std::tuple{"lines", lines_script, "peak RSS after " + std::to_string(flood_lines) + " lines, MiB"},
-          std::tuple{"long line", long_line_script, "peak RSS after a " + long_line_mib + " MiB line without LF, MiB"}}) {
+          std::tuple{"long line", long_line_script,
+                     "peak RSS after a " + long_line_mib + " MiB line without LF, MiB"}}) {
         std::vector<FloodRun> got;
         for (int i = 0; i < runs; ++i) {
             const auto r = flood_run(s, script, 300s);
@@ -608,7 +617,8 @@ int main(int argc, char** argv) {
     }
     kt::TempDir work("kestrune-bench");
     // The update check gets its answer from a local server, as from the real endpoint.
-    const kt::TlsServer server({kt::TlsServer::Certificate::Localhost, kt::TlsServer::Reply{200, R"({"version":"0.1.0"})"}});
+    const kt::TlsServer server(
+        {kt::TlsServer::Certificate::Localhost, kt::TlsServer::Reply{200, R"({"version":"0.1.0"})"}});
     const std::map<std::string, std::optional<std::string>> env{
         {"TERM", std::nullopt},
         {"NO_COLOR", "1"},
@@ -645,9 +655,10 @@ int main(int argc, char** argv) {
                                   options.number("forward-lines", 5000000)) &&
                    complete;
     if (wanted("memory"))
-        complete = memory_figures(s, options.number("flood-lines", 1000000), options.number("long-line-kib", 100 * 1024),
-                                  static_cast<int>(options.number("memory-runs", 3))) &&
-                   complete;
+        complete =
+            memory_figures(s, options.number("flood-lines", 1000000), options.number("long-line-kib", 100 * 1024),
+                           static_cast<int>(options.number("memory-runs", 3))) &&
+            complete;
     if (wanted("close")) complete = close_figure(s, static_cast<int>(options.number("close-runs", 7))) && complete;
     return complete ? 0 : 1;
 }

@@ -21,9 +21,7 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 Display* as_display(void* d) { return static_cast<Display*>(d); }
 
-
 }  // namespace
-
 
 void WindowProbe::DisplayCloser::operator()(void* d) const { XCloseDisplay(as_display(d)); }
 
@@ -54,7 +52,8 @@ std::optional<unsigned long> WindowProbe::find(const std::string& title) const {
     if (children) XFree(children);
     for (Window w : list) {
         XWindowAttributes attrs;
-        if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable && kestrune_test::window_title(d, w) == title)
+        if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable &&
+            kestrune_test::window_title(d, w) == title)
             return static_cast<unsigned long>(w);
     }
     return std::nullopt;
@@ -72,7 +71,8 @@ std::optional<unsigned long> WindowProbe::wait_shown(const std::string& title,
                 return static_cast<unsigned long>(event.xmap.window);
         }
         if (auto w = find(title)) return w;  // shown before we listened, or the title came late
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 50)));
@@ -100,8 +100,8 @@ std::optional<Pixels> WindowProbe::grab(unsigned long window, int x, int y, int 
     width = std::min(width, attrs.width - x);
     height = std::min(height, attrs.height - y);
     if (x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
-    XImage* image = XGetImage(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
     Pixels p{width, height, {}};
     p.rgb.reserve(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));

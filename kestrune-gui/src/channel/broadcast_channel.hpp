@@ -379,7 +379,8 @@ public:
     // Must be awaited on the io_context thread; one waiter at a time.
     boost::asio::awaitable<RecvResult<T>> recv() {
         auto executor = co_await boost::asio::this_coro::executor;
-        auto timer = std::make_shared<boost::asio::steady_timer>(executor, boost::asio::steady_timer::time_point::max());
+        auto timer =
+            std::make_shared<boost::asio::steady_timer>(executor, boost::asio::steady_timer::time_point::max());
         for (;;) {
             std::uint64_t id = 0;
             {

@@ -11,7 +11,8 @@ void FileSink::write(const Record& record, std::uint32_t thread) {
     if (!admits(filter_, record.level)) return;
     std::lock_guard lock(mutex_);
     const auto no_colour = [] { return true; };
-    write_layout(record, clock_(), thread, [this](std::string_view b) { return file_.write(b); }, no_colour, no_colour);
+    write_layout(
+        record, clock_(), thread, [this](std::string_view b) { return file_.write(b); }, no_colour, no_colour);
 }
 
 }  // namespace kestrune_gui::log

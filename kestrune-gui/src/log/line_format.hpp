@@ -19,8 +19,8 @@ std::array<char, 8> utc_time_of_day(std::chrono::system_clock::time_point when);
 // and `colour_off` (bool()) bracket the level tag. Stops at the first failure
 // and returns false; the rest of the record is then skipped.
 template <typename Put, typename ColourOn, typename ColourOff>
-bool write_layout(const Record& r, std::chrono::system_clock::time_point when, std::uint32_t thread,
-                  Put&& put, ColourOn&& colour_on, ColourOff&& colour_off) {
+bool write_layout(const Record& r, std::chrono::system_clock::time_point when, std::uint32_t thread, Put&& put,
+                  ColourOn&& colour_on, ColourOff&& colour_off) {
     const auto time = utc_time_of_day(when);
     if (!put(std::string_view(time.data(), time.size())) || !put(" ")) return false;
     if (!colour_on() || !put("[") || !put(level_name(r.level)) || !put("] ") || !colour_off()) return false;

@@ -56,11 +56,11 @@ std::uint32_t current_thread_number();
 
 }  // namespace kestrune_gui::log
 
-#define KESTRUNE_LOG(level, target, ...)                                                                 \
-    do {                                                                                                 \
-        if (::kestrune_gui::log::enabled(level))                                                         \
+#define KESTRUNE_LOG(level, target, ...)                                                                           \
+    do {                                                                                                           \
+        if (::kestrune_gui::log::enabled(level))                                                                   \
             ::kestrune_gui::log::detail::dispatch(level, target, ::kestrune_gui::log::detail::concat(__VA_ARGS__), \
-                                                  __FILE__, __LINE__);                                    \
+                                                  __FILE__, __LINE__);                                             \
     } while (0)
 #define KESTRUNE_LOG_ERROR(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Error, target, __VA_ARGS__)
 #define KESTRUNE_LOG_WARN(target, ...) KESTRUNE_LOG(::kestrune_gui::log::Level::Warn, target, __VA_ARGS__)

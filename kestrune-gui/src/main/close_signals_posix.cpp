@@ -19,9 +19,9 @@ extern "C" void on_close_signal(int) { close_requested.store(true, std::memory_o
 
 void catch_close_signals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction current{};
+        struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_close_signal;
         ::sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

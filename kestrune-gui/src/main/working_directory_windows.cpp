@@ -85,8 +85,8 @@ std::optional<std::string> settle_working_directory() {
     const std::string started_in = "started in the system directory " + platform::to_utf8(here);
     if (folder.empty()) return started_in + ", and the program's own folder is unknown: working there";
     if (!SetCurrentDirectoryW(folder.c_str()))
-        return started_in + ", and the program's folder " + platform::to_utf8(folder) +
-               " cannot be entered (" + platform::system_message(GetLastError()) + "): working there";
+        return started_in + ", and the program's folder " + platform::to_utf8(folder) + " cannot be entered (" +
+               platform::system_message(GetLastError()) + "): working there";
     return started_in + ": working in the program's folder " + platform::to_utf8(folder) + " instead";
 }
 

@@ -6,7 +6,6 @@ namespace kestrune_gui {
 
 namespace {
 
-
 bool is_c0_or_delete(unsigned char c) { return c < 0x20 || c == 0x7f; }
 // U+0080-U+009F are C2 80 to C2 9F.
 bool is_c1_at(std::string_view text, std::size_t i) {

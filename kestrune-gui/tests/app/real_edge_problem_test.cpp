@@ -31,8 +31,14 @@ using namespace kestrune_test::real_n2n;
 // The program in a mount namespace of its own whose /dev/net is an empty
 // tmpfs, after `setup` (a shell command) has put there what the case needs.
 std::vector<std::string> private_dev_net(const std::string& setup) {
-    return {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-            "mount -t tmpfs -o mode=0755 kestrune-dev-net /dev/net && " + setup + " && exec \"$@\"", "sh"};
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "sh",
+            "-c",
+            "mount -t tmpfs -o mode=0755 kestrune-dev-net /dev/net && " + setup + " && exec \"$@\"",
+            "sh"};
 }
 const std::vector<std::string> as_nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 const std::string tun_open_to_all = "mknod -m 0666 /dev/net/tun c 10 200";
@@ -91,33 +97,60 @@ struct ProblemCase {
 void PrintTo(const ProblemCase& c, std::ostream* out) { *out << c.name; }
 
 const ProblemCase cases[] = {
-    {"ordinary_user_without_the_capability", joined(private_dev_net(tun_open_to_all), as_nobody),
-     [](const fs::path& dir) { give_to_nobody(dir, false); }, {}, "",
+    {"ordinary_user_without_the_capability",
+     joined(private_dev_net(tun_open_to_all), as_nobody),
+     [](const fs::path& dir) { give_to_nobody(dir, false); },
+     {},
+     "",
      {"may not create its network device", "setcap"},
-     "The edge may not create its network device. Allow it once: sudo setcap cap_net_admin+ep ", true},
-    {"tun_device_not_open_to_the_user", joined(private_dev_net(tun_root_only), as_nobody),
-     [](const fs::path& dir) { give_to_nobody(dir, true); }, {}, "",
+     "The edge may not create its network device. Allow it once: sudo setcap cap_net_admin+ep ",
+     true},
+    {"tun_device_not_open_to_the_user",
+     joined(private_dev_net(tun_root_only), as_nobody),
+     [](const fs::path& dir) { give_to_nobody(dir, true); },
+     {},
+     "",
      {"may not open", "chmod"},
-     "The edge may not open /dev/net/tun. Allow it: sudo chmod 0666 /dev/net/tun, then press Start.", true},
-    {"root_without_dev_net_tun", private_dev_net("true"), {}, {}, "",
+     "The edge may not open /dev/net/tun. Allow it: sudo chmod 0666 /dev/net/tun, then press Start.",
+     true},
+    {"root_without_dev_net_tun",
+     private_dev_net("true"),
+     {},
+     {},
+     "",
      {"no TUN/TAP device", "modprobe"},
      "This computer has no TUN/TAP device (/dev/net/tun). Load its driver: sudo modprobe tun, then press Start.",
      true},
-    {"tap_name_held_by_another_edge", {}, {}, {{"KESTRUNE_TEST_DEVICE", "kestrunebusy"}}, "kestrunebusy",
+    {"tap_name_held_by_another_edge",
+     {},
+     {},
+     {{"KESTRUNE_TEST_DEVICE", "kestrunebusy"}},
+     "kestrunebusy",
      {"already in use"},
-     "The edge's network device is already in use, by another edge or VPN.", true},
-    {"supernode_name_does_not_resolve", {}, {}, {{"KESTRUNE_TEST_SUPERNODE", "sn.kestrune.invalid:10090"}}, "",
+     "The edge's network device is already in use, by another edge or VPN.",
+     true},
+    {"supernode_name_does_not_resolve",
+     {},
+     {},
+     {{"KESTRUNE_TEST_SUPERNODE", "sn.kestrune.invalid:10090"}},
+     "",
      {"cannot be looked up", "Supernode: not reached"},
-     "The supernode is not reached: its name cannot be looked up.", false},
-    {"supernode_down", {}, {}, {{"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10091"}}, "",
+     "The supernode is not reached: its name cannot be looked up.",
+     false},
+    {"supernode_down",
+     {},
+     {},
+     {{"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10091"}},
+     "",
      {"does not answer", "Supernode: not reached"},
-     "The supernode is not reached: it does not answer.", false},
+     "The supernode is not reached: it does not answer.",
+     false},
 };
 
 // Screenshots of the side panel until `done` holds for its text, or the time
 // is up; the last text read.
-std::string wait_for_panel(Kestrune& k, const std::string& artifact, const std::function<bool(const std::string&)>& done,
-                           std::chrono::seconds limit = 60s) {
+std::string wait_for_panel(Kestrune& k, const std::string& artifact,
+                           const std::function<bool(const std::string&)>& done, std::chrono::seconds limit = 60s) {
     fs::create_directories(KESTRUNE_ARTIFACT_DIR);
     const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
     std::string text;
@@ -138,9 +171,8 @@ TEST_P(RealEdgeProblem, TheWindowSaysWhyAndTheLogHasItOnce) {
     ASSERT_TRUE(net.ns.ok());
     if (!c.held_device.empty()) {
         net.add_peer("holder", c.held_device, 5650);
-        ASSERT_TRUE(kt::eventually([&] { return net.peers[0]->stdout_text().find("created local tap device") !=
-                                                std::string::npos; },
-                                   30s))
+        ASSERT_TRUE(kt::eventually(
+            [&] { return net.peers[0]->stdout_text().find("created local tap device") != std::string::npos; }, 30s))
             << net.peers[0]->stdout_text();
     }
     Kestrune k;
@@ -154,16 +186,15 @@ TEST_P(RealEdgeProblem, TheWindowSaysWhyAndTheLogHasItOnce) {
     if (c.edge_ends) {
         EXPECT_TRUE(kt::eventually([&] { return k.log().find("n2n ended by itself after ") != std::string::npos; }))
             << k.log();
-        const auto stopped = wait_for_panel(k, artifact, [](const std::string& t) { return t.find("Stopped") != std::string::npos; });
+        const auto stopped =
+            wait_for_panel(k, artifact, [](const std::string& t) { return t.find("Stopped") != std::string::npos; });
         // It stays once the edge has gone: that is when it is read.
         EXPECT_TRUE(holds_all(stopped, c.shown)) << stopped;
     }
     const auto log = k.log();
     EXPECT_EQ(kt::count(log, "[INFO] n2n problem: " + c.logged), 1u) << log;
     EXPECT_EQ(kt::count(log, "n2n problem: "), 1u) << log;
-    EXPECT_EQ(kt::count(log, "[INFO] launched n2n: " + (k.dir.path() / "edge").string()),
-              1u)
-        << log;
+    EXPECT_EQ(kt::count(log, "[INFO] launched n2n: " + (k.dir.path() / "edge").string()), 1u) << log;
     ASSERT_TRUE(k.x.send_close(k.window));
     EXPECT_EQ(k.app->wait_exit(10s), 0) << k.app->stderr_text();
 }

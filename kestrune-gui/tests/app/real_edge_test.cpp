@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, RealEdgeEnding, ::testing::ValuesIn(ending
 class TunOpenToAll {
 public:
     TunOpenToAll() {
-        struct stat st{};
+        struct stat st {};
         changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
         previous_ = st.st_mode & 07777;
     }
@@ -164,9 +164,9 @@ TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
     Network net;
     ASSERT_TRUE(net.ns.ok());
     Kestrune k;
-    ASSERT_NO_FATAL_FAILURE(k.launch(net, {"setpriv", std::string("--reuid=") + user, std::string("--regid=") + user,
-                                           "--clear-groups"},
-                                     give_to_user_with_capabilities));
+    ASSERT_NO_FATAL_FAILURE(
+        k.launch(net, {"setpriv", std::string("--reuid=") + user, std::string("--regid=") + user, "--clear-groups"},
+                 give_to_user_with_capabilities));
     const auto communities = net.communities_seen();
     ASSERT_NO_FATAL_FAILURE(k.click_button());
     EXPECT_TRUE(kt::eventually([&] { return net.communities_seen() > communities; })) << net.supernode->stdout_text();

@@ -35,15 +35,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using kt::bright;
 using kt::count;
 using kt::eventually;
-using kt::bright;
 using kt::find_button;
 using kt::Pixels;
 using kt::Rect;
 
-std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) { return kt::grab_window(x.display(), window); }
-
+std::optional<Pixels> grab(const kt::XvfbSession& x, unsigned long window) {
+    return kt::grab_window(x.display(), window);
+}
 
 // Rows of text in the output pane: bands of rows holding light pixels.
 int text_rows(const Pixels& p, int pane_left) {
@@ -64,8 +65,9 @@ struct EdgeApp {
     std::optional<kt::AppProcess> app;
     unsigned long window = 0;
 
-    void launch(const std::string& script = "out first line from the edge\\n\nout second line\\n\n"
-                                            "out third line\\n\nhang\n",
+    void launch(const std::string& script =
+                    "out first line from the edge\\n\nout second line\\n\n"
+                    "out third line\\n\nhang\n",
                 const std::map<std::string, std::optional<std::string>>& more_env = {}) {
         ASSERT_TRUE(x.ok());
         std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
@@ -293,9 +295,8 @@ TEST(RealWindowEdge, AtRestOnlyAChangedPictureIsPresented) {
     ASSERT_EQ(::mkfifo((e.dir.path() / "edge-lines").c_str(), 0600), 0);
     const auto tally_file = e.dir.path() / "frames";
     const auto tally = [&] { return read_tally(tally_file); };
-    ASSERT_NO_FATAL_FAILURE(e.launch("relay edge-lines\n",
-                                     {{"KESTRUNE_TEST_IDLE_PERIOD_MS", "20"},
-                                      {"KESTRUNE_TEST_FRAME_TALLY", tally_file.string()}}));
+    ASSERT_NO_FATAL_FAILURE(e.launch("relay edge-lines\n", {{"KESTRUNE_TEST_IDLE_PERIOD_MS", "20"},
+                                                            {"KESTRUNE_TEST_FRAME_TALLY", tally_file.string()}}));
     std::optional<int> start_look;
     ASSERT_TRUE(eventually([&] { return (start_look = e.button_text_pixels()).has_value(); }, 10s));
     ASSERT_TRUE(e.click_button()) << "Start";
@@ -321,8 +322,7 @@ TEST(RealWindowEdge, AtRestOnlyAChangedPictureIsPresented) {
     // has no management port) comes a second after the start; then nothing changes.
     ASSERT_TRUE(eventually(
         [&] {
-            const auto below = kt::grab_window_area(e.x.display(), e.window, 0, button->bottom + 4, button->right,
-                                                    200);
+            const auto below = kt::grab_window_area(e.x.display(), e.window, 0, button->bottom + 4, button->right, 200);
             return below && std::any_of(below->rgb.begin(), below->rgb.end(), bright);
         },
         20s))

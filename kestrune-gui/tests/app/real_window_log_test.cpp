@@ -49,8 +49,8 @@ void expect_whole_lines(const std::string& log) {
 
 // The life-cycle records of a whole run, "Shutting down" before "worker thread closed".
 void expect_whole_run(const std::string& log) {
-    for (const char* line : {"\\[INFO\\] Starting app", "\\[INFO\\] worker thread started",
-                             "\\[INFO\\] Shutting down", "\\[INFO\\] worker thread closed"}) {
+    for (const char* line : {"\\[INFO\\] Starting app", "\\[INFO\\] worker thread started", "\\[INFO\\] Shutting down",
+                             "\\[INFO\\] worker thread closed"}) {
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + time_re + line + "\n"))) << line << "\n" << log;
     }
     EXPECT_LT(log.find("Shutting down"), log.find("worker thread closed"));
@@ -99,8 +99,8 @@ TEST(RealWindowLog, UnreadStandardOutputBlocksNothing) {
     const auto close_requested = std::chrono::steady_clock::now();
     ASSERT_TRUE(x.send_close(*window));
     EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            close_requested);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - close_requested);
     RecordProperty("exit_after_close_ms", static_cast<int>(took.count()));
     EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge); })) << "the edge outlived the program";
     EXPECT_EQ(kt::launched_edges(dir.path()).size(), 3u);

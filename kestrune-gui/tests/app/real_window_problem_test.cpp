@@ -140,8 +140,8 @@ TEST_P(RealWindowProblem, ShownUntilTheNextStart) {
     if (text.find("Running") != std::string::npos) {
         ASSERT_NO_FATAL_FAILURE(a.click_button());
     }
-    const auto stopped = a.wait_for_panel({c.shown.front(), "Stopped"}, {}, std::string("window-problem-") + c.name +
-                                                                                 "-stopped.png");
+    const auto stopped =
+        a.wait_for_panel({c.shown.front(), "Stopped"}, {}, std::string("window-problem-") + c.name + "-stopped.png");
     EXPECT_NE(stopped.find(c.shown.front()), std::string::npos) << stopped;
     std::ofstream(a.dir.path() / "fake-edge.script") << "manage\nout all is well\\n\nhang\n";
     ASSERT_NO_FATAL_FAILURE(a.click_button());

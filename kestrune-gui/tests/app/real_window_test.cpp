@@ -16,8 +16,8 @@ TEST(RealWindow, OpensClosesAndLogsLifeCycle) {
     kt::XvfbSession x;
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window");
-    kt::AppProcess app({KESTRUNE_EXE, {}, dir.path(), {{"DISPLAY", x.display()}, {"TERM", std::nullopt},
-                                                          {"NO_COLOR", std::nullopt}}});
+    kt::AppProcess app(
+        {KESTRUNE_EXE, {}, dir.path(), {{"DISPLAY", x.display()}, {"TERM", std::nullopt}, {"NO_COLOR", std::nullopt}}});
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.stderr_text();
     std::filesystem::create_directories(KESTRUNE_ARTIFACT_DIR);
@@ -27,8 +27,8 @@ TEST(RealWindow, OpensClosesAndLogsLifeCycle) {
 
     const auto log = kt::read_file(dir.path() / "kestrune.log");
     const std::string t = "[0-9]{2}:[0-9]{2}:[0-9]{2} ";
-    for (const char* line : {"\\[INFO\\] Starting app", "\\[INFO\\] worker thread started",
-                                    "\\[INFO\\] Shutting down", "\\[INFO\\] worker thread closed"}) {
+    for (const char* line : {"\\[INFO\\] Starting app", "\\[INFO\\] worker thread started", "\\[INFO\\] Shutting down",
+                             "\\[INFO\\] worker thread closed"}) {
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + t + line + "\n"))) << line << "\n" << log;
     }
     EXPECT_EQ(log.find("DEBUG"), std::string::npos);

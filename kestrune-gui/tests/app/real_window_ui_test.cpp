@@ -41,10 +41,13 @@ TEST(RealWindowUi, StartClickSendsOneStartCommandWithTheKeyMasked) {
     const std::filesystem::path artifacts(KESTRUNE_ARTIFACT_DIR);
     std::filesystem::create_directories(artifacts);
     // The first frames are drawn once the Start button shows.
-    ASSERT_TRUE(eventually([&] {
-        const auto p = kt::grab_window(x.display(), *window);
-        return p && kt::find_button(*p).has_value();
-    }, 20s)) << "no Start button";
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto p = kt::grab_window(x.display(), *window);
+            return p && kt::find_button(*p).has_value();
+        },
+        20s))
+        << "no Start button";
     EXPECT_TRUE(x.screenshot(*window, artifacts / "window-before-start.png"));
 
     // Start: full width of the 200-point side panel, below the status line.

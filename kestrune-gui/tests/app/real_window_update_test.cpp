@@ -75,7 +75,7 @@ struct Window {
 
 TEST(RealWindowUpdate, ShowsTheServedVersion) {
     for (const auto& [trust, artifact] : {std::pair{Window::Trust::File, "update-new-version.png"},
-                                         std::pair{Window::Trust::Folder, "update-new-version-folder.png"}}) {
+                                          std::pair{Window::Trust::Folder, "update-new-version-folder.png"}}) {
         SCOPED_TRACE(artifact);
         const Server server({Server::Certificate::Localhost, Server::Reply{200, R"({"version":"4.7.1"})"}});
         Window w(server.url(), trust);
@@ -97,7 +97,9 @@ TEST(RealWindowUpdate, ShowsOnlyTheVersionOfADocumentWithOtherStrings) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {R"({"version":"1.2.0","url":"https:\/\/kestrune.net\/dl"})", "new version: 1.2.0", "update-with-url.png",
+        {R"({"version":"1.2.0","url":"https:\/\/kestrune.net\/dl"})",
+         "new version: 1.2.0",
+         "update-with-url.png",
          {"https", "kestrune.net", "/dl"}},
         {R"({"notes":"fix\nmore","version":"2.4.0"})", "new version: 2.4.0", "update-with-notes.png", {"fix", "more"}},
     };

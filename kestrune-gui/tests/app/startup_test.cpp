@@ -13,8 +13,13 @@ using namespace std::chrono_literals;
 namespace {
 
 kt::AppOptions app_in(const std::filesystem::path& dir) {
-    return kt::AppOptions{KESTRUNE_EXE, {}, dir, {{"DISPLAY", std::nullopt}, {"TERM", std::nullopt},
-                                                    {"NO_COLOR", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}};
+    return kt::AppOptions{KESTRUNE_EXE,
+                          {},
+                          dir,
+                          {{"DISPLAY", std::nullopt},
+                           {"TERM", std::nullopt},
+                           {"NO_COLOR", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt}}};
 }
 
 TEST(Startup, LogFileThatCannotBeCreatedEndsWith101) {
@@ -51,7 +56,8 @@ TEST(Startup, EarlierLogIsEmptiedAndFirstLineIsInfo) {
     EXPECT_EQ(app.wait_exit(10s), 101);
     const auto log = kt::read_file(dir.path() / "kestrune.log");
     EXPECT_EQ(log.find('x'), std::string::npos);
-    const bool first_is_ours = log.rfind("[INFO] Starting app\n") == 9 || log.rfind("[INFO] worker thread started\n") == 9;
+    const bool first_is_ours =
+        log.rfind("[INFO] Starting app\n") == 9 || log.rfind("[INFO] worker thread started\n") == 9;
     EXPECT_TRUE(first_is_ours) << log;
 }
 

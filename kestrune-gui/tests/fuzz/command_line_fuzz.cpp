@@ -30,9 +30,12 @@ std::vector<std::string> split_command_line(std::string_view line) {
     std::vector<std::string> argv(1);
     std::size_t i = 0;
     for (bool quoted = false; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        else if (!quoted && is_blank(line[i])) break;
-        else argv[0] += line[i];
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && is_blank(line[i]))
+            break;
+        else
+            argv[0] += line[i];
     }
     for (;;) {
         while (i < line.size() && is_blank(line[i])) ++i;

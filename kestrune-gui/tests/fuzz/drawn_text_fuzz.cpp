@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(version && kestrune_fuzz::drawable(*version), "the version row is drawable");
 
     const auto row = kg::peer_row_text(wt::PeerView{first, second, false, 0}, 0);
-    check(kestrune_fuzz::drawable(row.address) && kestrune_fuzz::drawable(row.description),
-          "a peer's row is drawable");
+    check(kestrune_fuzz::drawable(row.address) && kestrune_fuzz::drawable(row.description), "a peer's row is drawable");
 
     wt::EdgeView view;
     view.answering = true;
     view.address = second;
-    for (const auto& line : kg::edge_view_lines(view)) check(kestrune_fuzz::drawable(line), "the view's lines are drawable");
+    for (const auto& line : kg::edge_view_lines(view))
+        check(kestrune_fuzz::drawable(line), "the view's lines are drawable");
 
     // The output pane draws a line as it is where it may, else made fit.
     const auto line = kestrune_gui::shown_as_is(second) ? second : kestrune_gui::shown_text(second);

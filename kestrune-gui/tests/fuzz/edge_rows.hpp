@@ -27,8 +27,8 @@ struct EdgeRow {
         return "{\"_tag\":\"" + tag + "\",\"_type\":\"row\",\"mode\":\"" + mode + "\",\"ip4addr\":\"" + address +
                "\",\"purgeable\":" + std::to_string(in.ConsumeIntegral<int>()) +
                ",\"local\":" + std::to_string(in.ConsumeIntegral<int>()) + ",\"macaddr\":\"" + mac +
-               "\",\"sockaddr\":\"127.0.0.1:" + std::to_string(in.ConsumeIntegral<std::uint16_t>()) +
-               "\",\"desc\":\"" + description + "\",\"last_p2p\":" + number() + ",\n\"last_sent_query\":" + number() +
+               "\",\"sockaddr\":\"127.0.0.1:" + std::to_string(in.ConsumeIntegral<std::uint16_t>()) + "\",\"desc\":\"" +
+               description + "\",\"last_p2p\":" + number() + ",\n\"last_sent_query\":" + number() +
                ",\n\"last_seen\":" + std::to_string(last_seen) + "}\n";
     }
 };

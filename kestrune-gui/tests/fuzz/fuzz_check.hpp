@@ -23,11 +23,16 @@ bool for_each_code_point(std::string_view text, Each each) {
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
         char32_t c = 0;
-        if (lead < 0x80) length = 1, c = lead;
-        else if ((lead & 0xE0) == 0xC0) length = 2, c = lead & 0x1F;
-        else if ((lead & 0xF0) == 0xE0) length = 3, c = lead & 0x0F;
-        else if ((lead & 0xF8) == 0xF0) length = 4, c = lead & 0x07;
-        else return false;
+        if (lead < 0x80)
+            length = 1, c = lead;
+        else if ((lead & 0xE0) == 0xC0)
+            length = 2, c = lead & 0x1F;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3, c = lead & 0x0F;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4, c = lead & 0x07;
+        else
+            return false;
         if (i + length > text.size()) return false;
         for (std::size_t j = 1; j < length; ++j) {
             const auto next = static_cast<unsigned char>(text[i + j]);
@@ -49,7 +54,8 @@ inline bool valid_utf8(std::string_view text) {
 // Valid UTF-8 without a control character (C0, DEL, C1).
 inline bool drawable(std::string_view text) {
     bool control = false;
-    const bool valid = for_each_code_point(text, [&](char32_t c) { control = control || c < 0x20 || (c >= 0x7F && c <= 0x9F); });
+    const bool valid =
+        for_each_code_point(text, [&](char32_t c) { control = control || c < 0x20 || (c >= 0x7F && c <= 0x9F); });
     return valid && !control;
 }
 

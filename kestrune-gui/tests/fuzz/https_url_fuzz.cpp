@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto authority = url.substr(8, url.find_first_of("/?#", 8) - 8);
     check(authority.find('@') == std::string::npos, "no user part");
     check(!parsed->host.empty() && parsed->port != 0, "a host and a port");
-    check(parsed->target.starts_with('/') && parsed->target.find('#') == std::string::npos, "a target without fragment");
+    check(parsed->target.starts_with('/') && parsed->target.find('#') == std::string::npos,
+          "a target without fragment");
     check(std::all_of(parsed->host.begin(), parsed->host.end(), visible), "the host is visible ASCII");
     check(parsed->host.find_first_of("/?#@[]") == std::string::npos, "the host holds no other part");
 

@@ -34,12 +34,15 @@ struct Model {
         }
         if (read->tag != "7") return false;
         if (state == Complete || state == Failed) return true;
-        if (read->type == "error") state = Failed;
+        if (read->type == "error")
+            state = Failed;
         else if (read->type == "begin") {
             const auto* cmd = read->text("cmd");
             state = state == Waiting && cmd && *cmd == command ? Rows : Failed;
-        } else if (read->type == "end") state = state == Rows ? Complete : Failed;
-        else if (read->type == "row" && state == Rows) ++rows;
+        } else if (read->type == "end")
+            state = state == Rows ? Complete : Failed;
+        else if (read->type == "row" && state == Rows)
+            ++rows;
         return true;
     }
 };
@@ -48,18 +51,18 @@ std::string datagram_from(FuzzedDataProvider& in) {
     const std::string tag = tags[in.ConsumeIntegralInRange<std::size_t>(0, tags.size() - 1)];
     const std::string cmd(wt::command_name(commands[in.ConsumeIntegralInRange<std::size_t>(0, 2)]));
     switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: return kestrune_fuzz::begin_datagram(tag, cmd);
-    case 1: return kestrune_fuzz::end_datagram(tag, cmd);
-    case 2: return "{\"_tag\":\"" + tag + "\",\"_type\":\"error\",\"error\":\"unknowncmd\"}\n";
-    case 3: return kestrune_fuzz::edge_row_from(in).printed(tag, in);
-    case 4:
-        return "{\"_tag\":\"" + tag + "\",\"_type\":\"row\",\"start_time\":1797445600,\"last_super\":" +
-               std::to_string(in.ConsumeIntegral<std::int64_t>()) + ",\"last_p2p\":0}\n";
-    case 5:
-        return "{\"_tag\":\"" + tag + "\",\"_type\":\"row\",\"type\":\"" + (in.ConsumeBool() ? "p2p" : "super") +
-               "\",\"tx_pkt\":" + std::to_string(in.ConsumeIntegral<std::uint64_t>()) +
-               ",\"rx_pkt\":" + std::to_string(in.ConsumeIntegral<std::uint64_t>()) + "}\n";
-    default: return in.ConsumeRandomLengthString(300);
+        case 0: return kestrune_fuzz::begin_datagram(tag, cmd);
+        case 1: return kestrune_fuzz::end_datagram(tag, cmd);
+        case 2: return "{\"_tag\":\"" + tag + "\",\"_type\":\"error\",\"error\":\"unknowncmd\"}\n";
+        case 3: return kestrune_fuzz::edge_row_from(in).printed(tag, in);
+        case 4:
+            return "{\"_tag\":\"" + tag + "\",\"_type\":\"row\",\"start_time\":1797445600,\"last_super\":" +
+                   std::to_string(in.ConsumeIntegral<std::int64_t>()) + ",\"last_p2p\":0}\n";
+        case 5:
+            return "{\"_tag\":\"" + tag + "\",\"_type\":\"row\",\"type\":\"" + (in.ConsumeBool() ? "p2p" : "super") +
+                   "\",\"tx_pkt\":" + std::to_string(in.ConsumeIntegral<std::uint64_t>()) +
+                   ",\"rx_pkt\":" + std::to_string(in.ConsumeIntegral<std::uint64_t>()) + "}\n";
+        default: return in.ConsumeRandomLengthString(300);
     }
 }
 
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (budget > 0 && in.remaining_bytes() > 0) {
         const std::string datagram = datagram_from(in);
         // Now and then one datagram many times: past the bound of peers kept.
-        const int times = std::min(budget, in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeIntegralInRange(1, 700) : 1);
+        const int times =
+            std::min(budget, in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeIntegralInRange(1, 700) : 1);
         budget -= times;
         for (int i = 0; i < times; ++i) {
             const bool ours = reply.take(datagram);

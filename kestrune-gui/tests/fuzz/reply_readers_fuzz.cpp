@@ -54,29 +54,28 @@ void check_member(const wt::ReplyDatagram& read, const Member& m, const char* wh
     const auto as_signed = read.signed_number(m.name);
     const auto as_unsigned = read.unsigned_number(m.name);
     switch (m.kind) {
-    case Member::Text:
-        check(text && *text == m.text.substr(0, wt::max_member_text_bytes), which);
-        check(!as_signed && !as_unsigned, which);
-        break;
-    case Member::Number:
-        check(!text, which);
-        if (m.negative && m.magnitude != 0) {
-            check(as_signed == (fits_signed(m) ? std::optional<std::int64_t>(
-                                                     m.magnitude == std::uint64_t{1} << 63
-                                                         ? std::numeric_limits<std::int64_t>::min()
-                                                         : -static_cast<std::int64_t>(m.magnitude))
-                                               : std::nullopt),
-                  which);
-            check(!as_unsigned, which);
-        } else {
-            check(as_unsigned == m.magnitude, which);
-            check(as_signed == (fits_signed(m) ? std::optional<std::int64_t>(static_cast<std::int64_t>(m.magnitude))
-                                               : std::nullopt),
-                  which);
-        }
-        break;
-    default:
-        check(!text && !as_signed && !as_unsigned, which);
+        case Member::Text:
+            check(text && *text == m.text.substr(0, wt::max_member_text_bytes), which);
+            check(!as_signed && !as_unsigned, which);
+            break;
+        case Member::Number:
+            check(!text, which);
+            if (m.negative && m.magnitude != 0) {
+                check(as_signed == (fits_signed(m)
+                                        ? std::optional<std::int64_t>(m.magnitude == std::uint64_t{1} << 63
+                                                                          ? std::numeric_limits<std::int64_t>::min()
+                                                                          : -static_cast<std::int64_t>(m.magnitude))
+                                        : std::nullopt),
+                      which);
+                check(!as_unsigned, which);
+            } else {
+                check(as_unsigned == m.magnitude, which);
+                check(as_signed == (fits_signed(m) ? std::optional<std::int64_t>(static_cast<std::int64_t>(m.magnitude))
+                                                   : std::nullopt),
+                      which);
+            }
+            break;
+        default: check(!text && !as_signed && !as_unsigned, which);
     }
 }
 
@@ -132,17 +131,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         object["_type"] = type;
         for (const auto& m : members) {
             switch (m.kind) {
-            case Member::Text: object[m.name] = m.text; break;
-            case Member::Number:
-                if (m.negative && m.magnitude != 0 && fits_signed(m))
-                    object[m.name] = m.magnitude == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min()
-                                                                           : -static_cast<std::int64_t>(m.magnitude);
-                else object[m.name] = m.magnitude;
-                break;
-            case Member::Fraction: object[m.name] = 0.5; break;
-            case Member::Bool: object[m.name] = true; break;
-            case Member::Null: object[m.name] = nullptr; break;
-            case Member::Nested: object[m.name] = boost::json::array{1, "x", boost::json::object{{"_tag", "no"}}}; break;
+                case Member::Text: object[m.name] = m.text; break;
+                case Member::Number:
+                    if (m.negative && m.magnitude != 0 && fits_signed(m))
+                        object[m.name] = m.magnitude == std::uint64_t{1} << 63
+                                             ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(m.magnitude);
+                    else
+                        object[m.name] = m.magnitude;
+                    break;
+                case Member::Fraction: object[m.name] = 0.5; break;
+                case Member::Bool: object[m.name] = true; break;
+                case Member::Null: object[m.name] = nullptr; break;
+                case Member::Nested:
+                    object[m.name] = boost::json::array{1, "x", boost::json::object{{"_tag", "no"}}};
+                    break;
             }
         }
         written = boost::json::serialize(object);
@@ -158,9 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto read = edge_like ? wt::read_reply_leniently(written) : wt::read_reply_json(written);
     check_bounds(read);
-    check(read.has_value(), edge_like ? "the lenient reader reads what the edge prints" : "the strict reader reads JSON");
-    check(read->tag == tag.substr(0, wt::max_member_text_bytes) && read->type == type.substr(0, wt::max_member_text_bytes),
+    check(read.has_value(),
+          edge_like ? "the lenient reader reads what the edge prints" : "the strict reader reads JSON");
+    check(read->tag == tag.substr(0, wt::max_member_text_bytes) &&
+              read->type == type.substr(0, wt::max_member_text_bytes),
           "tag and type read back");
-    for (const auto& m : members) check_member(*read, m, edge_like ? "lenient member read back" : "strict member read back");
+    for (const auto& m : members)
+        check_member(*read, m, edge_like ? "lenient member read back" : "strict member read back");
     return 0;
 }

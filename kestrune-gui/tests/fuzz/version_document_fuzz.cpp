@@ -39,10 +39,10 @@ std::string text_from(FuzzedDataProvider& in) {
     const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 12);
     for (std::size_t i = 0; i < length; ++i) {
         switch (in.ConsumeIntegralInRange(0, 9)) {
-        case 0: text += "é"; break;
-        case 1: text += "€"; break;
-        case 2: text += "😀"; break;
-        default: text += static_cast<char>(in.ConsumeIntegralInRange(0, 127));
+            case 0: text += "é"; break;
+            case 1: text += "€"; break;
+            case 2: text += "😀"; break;
+            default: text += static_cast<char>(in.ConsumeIntegralInRange(0, 127));
         }
     }
     return text;
@@ -64,16 +64,16 @@ std::string nested(FuzzedDataProvider& in, int depth) {
 
 std::string value_of(Kind kind, const std::string& text, FuzzedDataProvider& in, int depth) {
     switch (kind) {
-    case Kind::String: return quoted(text, in);
-    case Kind::Number: return in.ConsumeBool() ? "-12.5e3" : "42";
-    case Kind::Bool: return "true";
-    case Kind::Null: return "null";
-    case Kind::Object: {
-        // "version" inside a nested object does not count.
-        std::string out = "{" + blank(in) + quoted("version", in) + ":" + nested(in, depth);
-        return out + blank(in) + "}";
-    }
-    case Kind::Array: return "[" + nested(in, depth) + "," + nested(in, depth) + "]";
+        case Kind::String: return quoted(text, in);
+        case Kind::Number: return in.ConsumeBool() ? "-12.5e3" : "42";
+        case Kind::Bool: return "true";
+        case Kind::Null: return "null";
+        case Kind::Object: {
+            // "version" inside a nested object does not count.
+            std::string out = "{" + blank(in) + quoted("version", in) + ":" + nested(in, depth);
+            return out + blank(in) + "}";
+        }
+        case Kind::Array: return "[" + nested(in, depth) + "," + nested(in, depth) + "]";
     }
     return "null";
 }
@@ -135,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++versions;
             if (kind == Kind::String) ++version_strings, version = text;
         }
-        body += (i ? "," : "") + blank(in) + quoted(name, in) + blank(in) + ":" + blank(in) + value_of(kind, text, in, 1);
+        body +=
+            (i ? "," : "") + blank(in) + quoted(name, in) + blank(in) + ":" + blank(in) + value_of(kind, text, in, 1);
     }
     body += blank(in) + "}" + blank(in);
     const bool extra = in.ConsumeIntegralInRange(0, 15) == 0;

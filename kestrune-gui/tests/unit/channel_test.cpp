@@ -89,9 +89,12 @@ std::string received(ch::Receiver<Report>& rx) {
     std::string out;
     for (;;) {
         auto r = rx.try_recv();
-        if (auto* m = std::get_if<Report>(&r)) out += m->name + " ";
-        else if (auto* lag = std::get_if<ch::Lagged>(&r)) out += "lag" + std::to_string(lag->lost) + " ";
-        else return out;
+        if (auto* m = std::get_if<Report>(&r))
+            out += m->name + " ";
+        else if (auto* lag = std::get_if<ch::Lagged>(&r))
+            out += "lag" + std::to_string(lag->lost) + " ";
+        else
+            return out;
     }
 }
 
@@ -193,8 +196,8 @@ TEST(Channel, SendAllIsEachSendUnderOneLock) {
         int held_before;
         int batch;
     };
-    for (const Case c : {Case{0, 0}, Case{0, 10}, Case{250, 10}, Case{0, 256}, Case{0, 257}, Case{3, 300},
-                         Case{256, 1}, Case{100, 1000}}) {
+    for (const Case c : {Case{0, 0}, Case{0, 10}, Case{250, 10}, Case{0, 256}, Case{0, 257}, Case{3, 300}, Case{256, 1},
+                         Case{100, 1000}}) {
         auto [each_tx, each_rx] = ch::make_channel<std::string>(256);
         auto [all_tx, all_rx] = ch::make_channel<std::string>(256);
         std::vector<std::string> batch;
@@ -321,11 +324,11 @@ TEST(Channel, WakeHookRunsWhenASendFindsNothingWaiting) {
         for (const Step step : c.steps) {
             std::vector<int> two{1, 2}, none;
             switch (step) {
-            case Send: (void)tx.send(1); break;
-            case SendTwoAtOnce: tx.send_all(two); break;
-            case SendNoneAtOnce: tx.send_all(none); break;
-            case Take: (void)rx.try_recv(); break;
-            case Remove: rx.set_wake_hook({}); break;
+                case Send: (void)tx.send(1); break;
+                case SendTwoAtOnce: tx.send_all(two); break;
+                case SendNoneAtOnce: tx.send_all(none); break;
+                case Take: (void)rx.try_recv(); break;
+                case Remove: rx.set_wake_hook({}); break;
             }
         }
         EXPECT_EQ(calls, c.calls) << c.what;
@@ -340,17 +343,9 @@ TEST(Channel, WakeHookRunsForMessagesThatWakeOnly) {
         int calls;
     };
     const std::vector<Case> cases = {
-        {{"V1"}, 0},
-        {{"V1", "V2"}, 0},
-        {{"V1", "L1"}, 1},
-        {{"V1", "K1"}, 1},
-        {{"L1", "V1"}, 1},
-        {{"L1", "V1", "L2"}, 1},
-        {{"V1", "-", "L1"}, 1},
-        {{"L1", "-", "V1", "L2"}, 2},
-        {{"V1 V2"}, 0},
-        {{"V1 L1"}, 1},
-        {{"V1", "L1 V2"}, 1},
+        {{"V1"}, 0},       {{"V1", "V2"}, 0},       {{"V1", "L1"}, 1},      {{"V1", "K1"}, 1},
+        {{"L1", "V1"}, 1}, {{"L1", "V1", "L2"}, 1}, {{"V1", "-", "L1"}, 1}, {{"L1", "-", "V1", "L2"}, 2},
+        {{"V1 V2"}, 0},    {{"V1 L1"}, 1},          {{"V1", "L1 V2"}, 1},
     };
     for (const auto& c : cases) {
         std::string trace;

@@ -30,10 +30,10 @@ std::unique_ptr<lg::ConsoleSink> sink_on(const kt::TestPipe& pipe) {
     const auto at = std::chrono::sys_days(std::chrono::year{2026} / 12 / 16) + std::chrono::hours(14) +
                     std::chrono::minutes(3) + std::chrono::seconds(27);
     // Error records go nowhere: every record here is Info.
-    return std::make_unique<lg::ConsoleSink>(
-        lg::LevelFilter::Debug, lg::ConsoleStreamAccess::wrap(pipe.write_end(), false, false),
-        lg::ConsoleStreamAccess::wrap(-1, false, false), lg::ColourEnvironment{.no_color = true, .term = {}},
-        [at] { return at; });
+    return std::make_unique<lg::ConsoleSink>(lg::LevelFilter::Debug,
+                                             lg::ConsoleStreamAccess::wrap(pipe.write_end(), false, false),
+                                             lg::ConsoleStreamAccess::wrap(-1, false, false),
+                                             lg::ColourEnvironment{.no_color = true, .term = {}}, [at] { return at; });
 }
 
 void info(lg::ConsoleQueue& queue, const std::string& message) {
@@ -168,8 +168,8 @@ TEST(ConsoleQueue, UnreadConsoleHoldsUpNoCallerAndLearnsWhatItMissed) {
         } else if (one == info_tag + "after" || one == info_tag + "and more") {
             tail.emplace_back(one.substr(info_tag.size()));
         } else {
-            FAIL() << "unexpected line (an unannounced gap?) where record " << next << " was due: "
-                   << one.substr(0, 100);
+            FAIL() << "unexpected line (an unannounced gap?) where record " << next
+                   << " was due: " << one.substr(0, 100);
         }
     }
     RecordProperty("written", written);
@@ -208,10 +208,11 @@ TEST(ConsoleQueue, EndWritesWhatIsQueuedButLeavesAStuckConsoleBehind) {
         ASSERT_FALSE(queue->flush(100ms));
         const auto begin = std::chrono::steady_clock::now();
         bool reading = false;
-        EXPECT_TRUE(returns_soon([&] { queue.reset(); }, [&] {
-                                 reader.start();
-                                 reading = true;
-                             }));
+        EXPECT_TRUE(returns_soon([&] { queue.reset(); },
+                                 [&] {
+                                     reader.start();
+                                     reading = true;
+                                 }));
         const auto took = std::chrono::steady_clock::now() - begin;
         RecordProperty("end_with_stuck_console_ms",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));

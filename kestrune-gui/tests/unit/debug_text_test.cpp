@@ -26,7 +26,8 @@ TEST(DebugText, StartShowsEverySettingButTheKey) {
 
 TEST(DebugText, MaskIsTheSameWhateverTheKey) {
     const std::string expected_tail = "key: <redacted>, direct_to_supernode: true, device: \"tap0\" } }";
-    for (const std::string& key : std::vector<std::string>{"", "k", "mudorqtel", std::string(300, 'x'), "has \"quotes\" and \\"}) {
+    for (const std::string& key :
+         std::vector<std::string>{"", "k", "mudorqtel", std::string(300, 'x'), "has \"quotes\" and \\"}) {
         const auto text = debug_text(ToWorker::StartN2N{ConnectionSettings{"h:1", "c", key, true, "tap0"}});
         EXPECT_TRUE(text.ends_with(expected_tail)) << text;
         if (key.size() > 3) {

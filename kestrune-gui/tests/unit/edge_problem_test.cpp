@@ -99,8 +99,7 @@ const std::vector<RealLine> real_lines = {
     {stamp + "[edge.c:1112] starting n2n edge 3.1.1 Dec 17 2026 16:00:00", std::nullopt},
     {stamp + "[edge_utils.c:1042] WARNING: sendto failed (22) Invalid argument", std::nullopt},
     // A TUNSETIFF error the table does not know: no problem of its own.
-    {stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Invalid argument[-1]",
-     std::nullopt},
+    {stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Invalid argument[-1]", std::nullopt},
 };
 
 TEST(EdgeFailureLines, EachRealLineIsReadAsWhatItMeans) {
@@ -130,12 +129,15 @@ std::vector<std::string> watch(const std::vector<std::string>& lines, bool ends 
     return reports;
 }
 
-const std::string no_right = "The edge may not create its network device. Allow it once: sudo setcap "
-                             "cap_net_admin+ep /home/ann/run/edge, then press Start.";
-const std::string not_answering = "The supernode is not reached: it does not answer. Check this computer's "
-                                  "internet connection and firewall; the edge keeps trying.";
-const std::string unresolved = "The supernode is not reached: its name cannot be looked up. Check this "
-                               "computer's internet connection; the edge keeps trying.";
+const std::string no_right =
+    "The edge may not create its network device. Allow it once: sudo setcap "
+    "cap_net_admin+ep /home/ann/run/edge, then press Start.";
+const std::string not_answering =
+    "The supernode is not reached: it does not answer. Check this computer's "
+    "internet connection and firewall; the edge keeps trying.";
+const std::string unresolved =
+    "The supernode is not reached: its name cannot be looked up. Check this "
+    "computer's internet connection; the edge keeps trying.";
 
 struct WatchCase {
     const char* what;
@@ -145,16 +147,20 @@ struct WatchCase {
 };
 
 TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
-    const std::string ask = stamp + "[edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] asking for IP address";
+    const std::string ask =
+        stamp + "[edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] asking for IP address";
     const std::string ack = stamp + "[edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address asignment";
-    const std::string resolve = stamp + "[n2n.c:288] WARNING: supernode2sock fails to resolve supernode host "
-                                        "sn.kestrune.invalid, -2: Name or service not known";
+    const std::string resolve = stamp +
+                                "[n2n.c:288] WARNING: supernode2sock fails to resolve supernode host "
+                                "sn.kestrune.invalid, -2: Name or service not known";
     const std::string become_root = stamp + "[edge.c:1127] ERROR: unable to become root [1/Operation not permitted]";
-    const std::string tap = stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[-1]";
+    const std::string tap =
+        stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[-1]";
     const std::string bind = stamp + "[edge_utils.c:3021] ERROR: failed to bind management UDP port 5644";
     const std::string init = stamp + "[edge.c:1135] ERROR: failed in edge_init";
-    const std::string in_use = stamp + "[edge_utils.c:2558] ERROR: authentication error, MAC or IP address already "
-                                       "in use or not released yet by supernode";
+    const std::string in_use = stamp +
+                               "[edge_utils.c:2558] ERROR: authentication error, MAC or IP address already "
+                               "in use or not released yet by supernode";
     const std::vector<WatchCase> cases = {
         {"harmless lines of a working edge", {become_root, ask, ack}, true, true, {}},
         {"the capability missing, then the end", {become_root, ask, ack, tap}, true, false, {no_right}},
@@ -163,20 +169,36 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
         {"a request asked again went unanswered", {ask, ask, ask}, false, false, {not_answering}},
         {"the supernode answers after all", {ask, ask, ack}, false, false, {not_answering, "-"}},
         {"a name that does not resolve", {resolve, ask, ask, resolve}, false, false, {unresolved}},
-        {"a failure of the device outweighs a supernode not reached", {ask, ask, tap, ask, ask}, false, false,
+        {"a failure of the device outweighs a supernode not reached",
+         {ask, ask, tap, ask, ask},
+         false,
+         false,
          {not_answering, no_right}},
-        {"the supernode's refusal stays when the edge is stopped", {ask, ack, in_use}, true, true,
+        {"the supernode's refusal stays when the edge is stopped",
+         {ask, ack, in_use},
+         true,
+         true,
          {"The supernode refuses the edge: its address is still in use there. Press Stop, wait a minute, then "
           "press Start."}},
-        {"edge_init tells the error before it", {bind, init}, true, false,
+        {"edge_init tells the error before it",
+         {bind, init},
+         true,
+         false,
          {"The edge could not set itself up (ERROR: failed to bind management UDP port 5644). Check that no other "
           "program holds its ports, then press Start."}},
-        {"an end by itself with its last error", {bind, become_root, ask}, true, false,
+        {"an end by itself with its last error",
+         {bind, become_root, ask},
+         true,
+         false,
          {"The edge ended by itself. Its last error: ERROR: failed to bind management UDP port 5644"}},
         {"an end by itself with no error", {ask, ack}, true, false, {"The edge ended by itself."}},
-        {"an end by itself outweighs a supernode not reached", {resolve}, true, false,
-         {unresolved, "The edge ended by itself. Its last error: WARNING: supernode2sock fails to resolve supernode "
-                      "host sn.kestrune.invalid, -2: Name or service not known"}},
+        {"an end by itself outweighs a supernode not reached",
+         {resolve},
+         true,
+         false,
+         {unresolved,
+          "The edge ended by itself. Its last error: WARNING: supernode2sock fails to resolve supernode "
+          "host sn.kestrune.invalid, -2: Name or service not known"}},
         {"a stop is no end by itself", {ask, ack}, true, true, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(watch(c.lines, c.ends, c.stopped), c.reports) << c.what;
@@ -184,8 +206,9 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
 
 TEST(ProblemWatch, NamesTheEdgeAsAShellTakesIt) {
     wt::ProblemWatch w({"/home/ann/my vpn", "/home/ann/my vpn/edge", "edge", "'/home/ann/my vpn/edge'"});
-    const auto r = w.saw_line(stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
-                                      "Operation not permitted[-1]");
+    const auto r = w.saw_line(stamp +
+                              "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
+                              "Operation not permitted[-1]");
     ASSERT_TRUE(r && r->problem);
     EXPECT_NE(r->problem->text.find("sudo setcap cap_net_admin+ep '/home/ann/my vpn/edge', then"), std::string::npos)
         << r->problem->text;

@@ -77,18 +77,24 @@ TEST(ManagementReply, ReadsThePeerRowsTheEdgePrints) {
           {"10.0.0.18/8", "\",\"last_seen\":5,\"x\":\"", false, 1797445669},
           {"10.0.0.19/8", "\",\"last_p2p\":1,\"desc\":\"y", false, 1797445669}}},
         {"C1 control characters are replaced too",
-         {edge_row("7", "pSp", "10.0.0.20/8", "b\xC2\x9B" "1m\xC2\x85")},
-         {{"10.0.0.20/8", "b\xEF\xBF\xBD" "1m\xEF\xBF\xBD", false, 1797445669}}},
-        {"a peer without an address yet",
-         {edge_row("7", "pSp", "", "new")},
-         {{"", "new", false, 1797445669}}},
+         {edge_row("7", "pSp", "10.0.0.20/8",
+                   "b\xC2\x9B"
+                   "1m\xC2\x85")},
+         {{"10.0.0.20/8",
+           "b\xEF\xBF\xBD"
+           "1m\xEF\xBF\xBD",
+           false, 1797445669}}},
+        {"a peer without an address yet", {edge_row("7", "pSp", "", "new")}, {{"", "new", false, 1797445669}}},
         {"a description longer than the bound is cut, not inside a character",
          {edge_row("7", "pSp", "10.0.0.6/8", "x" + std::string(62, 'y') + "\xC3\xA9" + "zz")},
          {{"10.0.0.6/8", "x" + std::string(62, 'y'), false, 1797445669}}},
         {"numbers out of range or of another kind give 0",
-         {edge_row("7", "pSp", "10.0.0.7/8", "a", "99999999999999999999999"), edge_row("7", "pSp", "10.0.0.8/8", "b", "-5"),
-          edge_row("7", "pSp", "10.0.0.9/8", "c", "1.5e3"), edge_row("7", "pSp", "10.0.0.10/8", "d", "\"soon\"")},
-         {{"10.0.0.7/8", "a", false, 0}, {"10.0.0.8/8", "b", false, 0}, {"10.0.0.9/8", "c", false, 0},
+         {edge_row("7", "pSp", "10.0.0.7/8", "a", "99999999999999999999999"),
+          edge_row("7", "pSp", "10.0.0.8/8", "b", "-5"), edge_row("7", "pSp", "10.0.0.9/8", "c", "1.5e3"),
+          edge_row("7", "pSp", "10.0.0.10/8", "d", "\"soon\"")},
+         {{"10.0.0.7/8", "a", false, 0},
+          {"10.0.0.8/8", "b", false, 0},
+          {"10.0.0.9/8", "c", false, 0},
           {"10.0.0.10/8", "d", false, 0}}},
         {"an unreadable row is left out and counted, the others stay",
          {"{\"_tag\":\"7\",\"_type\":\"row\",\"mode\":\"pSp\",\"ip4add", edge_row("7", "p2p", "10.0.0.11/8", "ok"),
@@ -146,12 +152,13 @@ TEST(ManagementReply, CountsOnlyFromItsBeginToItsEnd) {
         {"an error", {"{\"_tag\":\"7\",\"_type\":\"error\",\"error\":\"unknowncmd\"}\n"}, false, false},
         {"another tag's end", {begin("7", "edges"), row, end("6", "edges")}, false, true},
         {"a tag that only starts like ours", {begin("70", "edges"), row, end("70", "edges")}, false, false},
-        {"a tag as a number", {"{\"_tag\":7,\"_type\":\"begin\",\"cmd\":\"edges\"}", row, end("7", "edges")}, false,
+        {"a tag as a number",
+         {"{\"_tag\":7,\"_type\":\"begin\",\"cmd\":\"edges\"}", row, end("7", "edges")},
+         false,
          false},
         {"nothing at all", {}, false, false},
         {"empty and blank datagrams", {"", " \n", "{}", begin("7", "edges"), "", end("7", "edges")}, true, true},
-        {"content after the object",
-         {begin("7", "edges") + "x", end("7", "edges")}, false, false},
+        {"content after the object", {begin("7", "edges") + "x", end("7", "edges")}, false, false},
         {"a second begin", {begin("7", "edges"), begin("7", "edges"), end("7", "edges")}, false, false},
     };
     for (const auto& c : cases) {
@@ -181,7 +188,9 @@ TEST(ManagementReply, ReadsTimestampsAndSumsTheDataPacketsOfBothPaths) {
         {"timestamps", ManagementCommand::Timestamps, {ts("1797445669")}, wt::TimestampsReply{1797445669}},
         {"never heard", ManagementCommand::Timestamps, {ts("0")}, wt::TimestampsReply{0}},
         {"a negative time", ManagementCommand::Timestamps, {ts("-3")}, wt::TimestampsReply{0}},
-        {"a time out of range", ManagementCommand::Timestamps, {ts("123456789012345678901234567890")},
+        {"a time out of range",
+         ManagementCommand::Timestamps,
+         {ts("123456789012345678901234567890")},
          wt::TimestampsReply{0}},
         {"no row", ManagementCommand::Timestamps, {}, wt::TimestampsReply{0}},
         {"packet counters",
@@ -241,8 +250,8 @@ TEST(ManagementReply, ReadsEachDatagramAsJsonOrAsTheEdgePrintsIt) {
     for (const auto& c : cases) EXPECT_EQ(wt::read_reply_datagram(c.datagram).has_value(), c.read) << c.name;
     // Numbers out of range in a row that is not JSON are passed over; the rest of the row counts.
     for (const std::string number : {"-9223372036854775809", "18446744073709551616", "-99999999999999999999999"}) {
-        const auto read = wt::read_reply_datagram("{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":" + number +
-                                                  ",\"m\":7}");
+        const auto read = wt::read_reply_datagram(
+            "{\"_tag\":\"1\",\"_type\":\"row\",\"desc\":\"a\"b\",\"n\":" + number + ",\"m\":7}");
         ASSERT_TRUE(read) << number;
         EXPECT_EQ(read->signed_number("n"), std::nullopt) << number;
         EXPECT_EQ(read->unsigned_number("n"), std::nullopt) << number;
@@ -282,8 +291,8 @@ TEST(SupernodeHeard, WithinTheEdgesReRegistrationPeriod) {
         {now - wt::supernode_heard_within_seconds, true},
         {now - wt::supernode_heard_within_seconds - 1, false},
         {now - 3600, false},
-        {0, false},        // never heard
-        {now + 5, true},   // the clock went back a little
+        {0, false},       // never heard
+        {now + 5, true},  // the clock went back a little
     };
     for (const auto& [last_super, heard] : cases) EXPECT_EQ(wt::supernode_heard(last_super, now), heard) << last_super;
 }

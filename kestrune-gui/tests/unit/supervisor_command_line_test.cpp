@@ -53,8 +53,8 @@ TEST(WindowsCommandLine, QuotesOnlyWhatNeedsIt) {
         {"harbor guild", "\"harbor guild\""},
         {"tab\there", "\"tab\there\""},
         {"a\"b", "\"a\\\"b\""},
-        {"C:\\dir\\", "C:\\dir\\"},                // no quotes needed: backslashes stay literal
-        {"C:\\my dir\\", "\"C:\\my dir\\\\\""},      // before the closing quote they are doubled
+        {"C:\\dir\\", "C:\\dir\\"},              // no quotes needed: backslashes stay literal
+        {"C:\\my dir\\", "\"C:\\my dir\\\\\""},  // before the closing quote they are doubled
         {"a\\\"b", "\"a\\\\\\\"b\""},
         {"\\\\server\\share", "\\\\server\\share"},
         {"-d", "-d"},

@@ -34,10 +34,10 @@ TEST(LineSplitter, SplitsAtLfWhateverTheChunks) {
         {"\n\n", {"", ""}},
         {"only", {"only"}},
         {"x\n", {"x"}},
-        {"a\rb\n", {"a\rb"}},          // a lone CR stays
-        {"a\r\r\n", {"a\r"}},          // only the CR right before LF goes
+        {"a\rb\n", {"a\rb"}},  // a lone CR stays
+        {"a\r\r\n", {"a\r"}},  // only the CR right before LF goes
         {"\r\n\r\n", {"", ""}},
-        {"end\r", {"end\r"}},          // no LF follows: the CR is kept
+        {"end\r", {"end\r"}},  // no LF follows: the CR is kept
         {"\r", {"\r"}},
         {"\ra\r\n", {"\ra"}},
         {"a\n\rb", {"a", "\rb"}},
@@ -64,7 +64,12 @@ TEST(LineSplitter, OverlongLinesComeInBoundedPieces) {
         EXPECT_EQ(split("1234567812345678\nz", chunk, 8), (Lines{"12345678", "12345678", "z"}));
         EXPECT_EQ(split("12345678\rx\n", chunk, 8), (Lines{"12345678", "\rx"}));
         // A UTF-8 sequence across the limit moves whole into the next piece.
-        EXPECT_EQ(split("123456\xE2\x82\xAC" "ab\n", chunk, 8), (Lines{"123456", "\xE2\x82\xAC" "ab"}));
+        EXPECT_EQ(split("123456\xE2\x82\xAC"
+                        "ab\n",
+                        chunk, 8),
+                  (Lines{"123456",
+                         "\xE2\x82\xAC"
+                         "ab"}));
         EXPECT_EQ(split("1234567\xF0\x9F\x93\xA2\n", chunk, 8), (Lines{"1234567", "\xF0\x9F\x93\xA2"}));
     }
     // The real limit: 16 KiB.
@@ -79,20 +84,26 @@ TEST(Utf8Repair, EachBadSequenceBecomesOneReplacement) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain ascii", "plain ascii"},
         {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xA2", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xA2"},
-        {"a\xFF" "b", "a" + r + "b"},
-        {"\x80\x80", r + r},                          // stray continuation bytes
-        {"\xC0\xAF", r + r},                          // overlong form
-        {"\xE2\x82", r},                              // cut short at the end
-        {"\xE2\x82x", r + "x"},                       // cut short inside
-        {"\xED\xA0\x80", r + r + r},                  // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},          // above U+10FFFF
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\x80\x80", r + r},                  // stray continuation bytes
+        {"\xC0\xAF", r + r},                  // overlong form
+        {"\xE2\x82", r},                      // cut short at the end
+        {"\xE2\x82x", r + "x"},               // cut short inside
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xF0\x9F\x93", r},
         {"\xF8\x88\x80\x80\x80", r + r + r + r + r},
         {std::string("nul\0ok", 6), std::string("nul\0ok", 6)},
         // Bad bytes before, inside and after runs of eight or more ASCII bytes.
         {"12345678\xFF", "12345678" + r},
-        {"1234567\xFF" "abcdefgh", "1234567" + r + "abcdefgh"},
-        {"\xFF" "abcdefghijklmnop", r + "abcdefghijklmnop"},
+        {"1234567\xFF"
+         "abcdefgh",
+         "1234567" + r + "abcdefgh"},
+        {"\xFF"
+         "abcdefghijklmnop",
+         r + "abcdefghijklmnop"},
         {"abcdefghijklmnop\xC3\xA9qrstuvwxyz012345\xE2\x82", "abcdefghijklmnop\xC3\xA9qrstuvwxyz012345" + r},
         {"abcdefghijklmnop\x7F", "abcdefghijklmnop\x7F"},
     };
@@ -112,15 +123,15 @@ TEST(Utf8WholePrefix, DropsOnlyASequenceLeftUnfinished) {
     } cases[] = {
         {"", 0},
         {"abc", 3},
-        {"ab\xC3", 2},                   // two-byte sequence, lead only
-        {"ab\xC3\xA9", 4},               // finished
-        {"a\xE2\x82", 1},                // three bytes, two given
+        {"ab\xC3", 2},      // two-byte sequence, lead only
+        {"ab\xC3\xA9", 4},  // finished
+        {"a\xE2\x82", 1},   // three bytes, two given
         {"a\xE2\x82\xAC", 4},
-        {"\xF0\x9F\x93", 0},             // four bytes, three given, nothing before
+        {"\xF0\x9F\x93", 0},  // four bytes, three given, nothing before
         {"x\xF0\x9F\x93\xA2", 5},
-        {"\xC3\xA9\xA9", 3},             // a stray continuation byte: the repair's
-        {"ab\x80\x80\x80\x80", 6},       // more continuation bytes than a sequence holds
-        {"ab\xFF", 2},                   // a byte no sequence starts with, at the end
+        {"\xC3\xA9\xA9", 3},        // a stray continuation byte: the repair's
+        {"ab\x80\x80\x80\x80", 6},  // more continuation bytes than a sequence holds
+        {"ab\xFF", 2},              // a byte no sequence starts with, at the end
     };
     for (const auto& c : cases) EXPECT_EQ(kestrune_gui::utf8_whole_prefix(c.text), c.whole) << c.text;
 }

@@ -114,8 +114,8 @@ TEST(VersionDocument, LongVersionArrivesWhole) {
 TEST(VersionDocument, LongOtherMembersStayOut) {
     std::string notes;
     for (int i = 0; i < 5000; ++i) notes += "n\\n" + std::to_string(i);
-    for (const auto& body : {"{\"notes\":\"" + notes + "\",\"version\":\"1.0\"}",
-                             "{\"version\":\"1.0\",\"notes\":\"" + notes + "\"}"}) {
+    for (const auto& body :
+         {"{\"notes\":\"" + notes + "\",\"version\":\"1.0\"}", "{\"version\":\"1.0\",\"notes\":\"" + notes + "\"}"}) {
         const auto info = wt::read_version_document(body);
         ASSERT_TRUE(info.has_value());
         EXPECT_TRUE(info->version == "1.0") << info->version.size() << " bytes: " << info->version.substr(0, 40);

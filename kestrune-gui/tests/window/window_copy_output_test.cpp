@@ -122,8 +122,7 @@ TEST(CopyOutput, ButtonStaysBelowTheStartStopPlaceInEveryStatus) {
         EXPECT_FLOAT_EQ(copy_rect.Min.x, start_rect.Min.x);
         EXPECT_FLOAT_EQ(copy_rect.GetHeight(), start_rect.GetHeight());
         // It ends where "copied" needs its room.
-        EXPECT_FLOAT_EQ(copy_rect.Max.x,
-                        start_rect.Max.x - style.ItemSpacing.x - ImGui::CalcTextSize("copied").x);
+        EXPECT_FLOAT_EQ(copy_rect.Max.x, start_rect.Max.x - style.ItemSpacing.x - ImGui::CalcTextSize("copied").x);
 
         const std::vector<std::pair<Status, Strings>> statuses = {
             {Status::StartingN2N, {"Status: StartingN2N", "Copy output"}},

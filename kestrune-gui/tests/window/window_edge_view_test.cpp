@@ -25,8 +25,8 @@ std::int64_t unix_now() {
         .count();
 }
 
-wt::EdgeView make_view(bool answering, bool connected, std::string address = {},
-                             std::vector<wt::PeerView> peers = {}, std::uint64_t sent = 0, std::uint64_t received = 0) {
+wt::EdgeView make_view(bool answering, bool connected, std::string address = {}, std::vector<wt::PeerView> peers = {},
+                       std::uint64_t sent = 0, std::uint64_t received = 0) {
     wt::EdgeView view;
     view.answering = answering;
     view.supernode_connected = connected;
@@ -84,7 +84,8 @@ TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
                    42, 17),
          {"Supernode: connected", "Address: 10.205.226.187/24", "Packets: 42 sent, 17 received", "Peers: 2",
           "10.205.226.120/24 alice", "via supernode 3 min ago", "10.205.226.121/24 bob", "direct 2 h ago"}},
-        {"supernode not heard, address not yet printed", make_view(true, false),
+        {"supernode not heard, address not yet printed",
+         make_view(true, false),
          {"Supernode: not reached", "Packets: 0 sent, 0 received", "Peers: 0"}},
         // What the port said before it fell silent is not shown as current.
         {"port silent after it answered",
@@ -97,8 +98,8 @@ TEST(EdgeViewPanel, EachViewShowsWhatTheEdgeKnows) {
              view.peers_left_out = 4999;
              return view;
          }(),
-         {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)",
-          "10.0.0.9/24 carol", "direct 3 min ago"}},
+         {"Supernode: connected", "Packets: 0 sent, 0 received", "Peers: 1 (4999 more not shown)", "10.0.0.9/24 carol",
+          "direct 3 min ago"}},
         {"control characters in what came from outside",
          make_view(true, true, "10.0.0.1/24\n", {{"10.0.0.2/24\t", "\x1b[2Jdave\b", true, now - 200}}),
          {"Supernode: connected", "Address: 10.0.0.1/24\xEF\xBF\xBD", "Packets: 0 sent, 0 received", "Peers: 1",
@@ -203,10 +204,15 @@ TEST(EdgeViewPanel, SeenAgoReadsInTheLargestWholeUnit) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {1000, 1000, "0 s ago"},        {941, 1000, "59 s ago"},       {940, 1000, "1 min ago"},
-        {0, 3599, "59 min ago"},        {0, 3600, "1 h ago"},          {0, 86399, "23 h ago"},
-        {0, 86400 * 3, "3 d ago"},      {2000, 1000, "0 s ago"},       // a clock ahead of ours
-        {min, max, "213503982334601 d ago"},                           // whatever the edge sends
+        {1000, 1000, "0 s ago"},
+        {941, 1000, "59 s ago"},
+        {940, 1000, "1 min ago"},
+        {0, 3599, "59 min ago"},
+        {0, 3600, "1 h ago"},
+        {0, 86399, "23 h ago"},
+        {0, 86400 * 3, "3 d ago"},
+        {2000, 1000, "0 s ago"},              // a clock ahead of ours
+        {min, max, "213503982334601 d ago"},  // whatever the edge sends
     };
     for (const auto& c : cases) EXPECT_EQ(kg::seen_ago_text(c.then, c.now), c.text) << c.then << " " << c.now;
 }

@@ -67,7 +67,7 @@ TEST(WindowFonts, TextFontWithTheWindowsEmojiAtTheContentScale) {
 TEST(WindowFonts, CharactersBeyondTheAtlasAreAddedOnceTheTextShowsThem) {
     WindowHarness h;
     GuiWithChannels g;
-    const std::string armenian = "Բարեւ";  // in the text font, not in its first ranges
+    const std::string armenian = "Բարեւ";      // in the text font, not in its first ranges
     const std::string nowhere = "\U0010FFFD";  // private use: no font has it
     g.report(wt::ToMain::OutputLine{armenian + " " + nowhere});
     h.frame(g.gui);
@@ -302,8 +302,7 @@ TEST(WindowFonts, CjkFloodKeepsTheAtlasWithinItsBounds) {
     for (const auto& t : h.text_strings("central"))
         if (t.starts_with("line ")) shown.push_back(t);
     ASSERT_GE(shown.size(), 30u);
-    for (std::size_t k = 0; k < shown.size(); ++k)
-        EXPECT_EQ(shown[k], cjk_line(lines - int(shown.size()) + int(k)));
+    for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], cjk_line(lines - int(shown.size()) + int(k)));
 }
 
 }  // namespace

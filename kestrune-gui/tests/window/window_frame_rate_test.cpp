@@ -15,10 +15,10 @@ namespace {
 
 namespace kg = kestrune_gui;
 namespace wt = kestrune_gui::worker_thread;
-using kg::FramePacer;
-using kg::FrameRatePolicy;
 using kestrune_test::GuiWithChannels;
 using kestrune_test::WindowHarness;
+using kg::FramePacer;
+using kg::FrameRatePolicy;
 using namespace std::chrono_literals;
 using ms = std::chrono::milliseconds;
 
@@ -62,35 +62,57 @@ TEST(FrameRate, FullWhileAnythingMovesIdleAfterTheQuietTimeNoneUnseenAtOnceWhenW
         {"the frames after the first settle the layout at the full rate", {{S::Drawn, 0}}, true, {E::FullRate}},
         {"within the quiet time of the first frame", {{S::Drawn, 0}, {S::Drawn, 499}}, true, {E::FullRate}},
         {"at rest once the quiet time is over", {{S::Drawn, 0}, {S::Drawn, 500}}, true, {E::At, 750}},
-        {"motion starts the quiet time anew", {{S::Drawn, 0}, {S::DrawnMoved, 400}, {S::Drawn, 899}}, true,
+        {"motion starts the quiet time anew",
+         {{S::Drawn, 0}, {S::DrawnMoved, 400}, {S::Drawn, 899}},
+         true,
          {E::FullRate}},
         {"and then rests", {{S::Drawn, 0}, {S::DrawnMoved, 400}, {S::Drawn, 900}}, true, {E::At, 1150}},
         {"a frame at rest in which nothing moved keeps the rest",
-         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::Drawn, 705}}, true, {E::At, 955}},
+         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::Drawn, 705}},
+         true,
+         {E::At, 955}},
         {"a frame at rest in which something moved: the full rate again",
-         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::DrawnMoved, 705}}, true, {E::FullRate}},
+         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::DrawnMoved, 705}},
+         true,
+         {E::FullRate}},
         {"woken at rest: at once", {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}}, true, {E::At, 700}},
-        {"woken twice at rest: the first counts", {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::Woken, 800}},
-         true, {E::At, 700}},
-        {"woken at the full rate: no sooner than the full rate allows", {{S::Drawn, 0}, {S::Drawn, 5}, {S::Woken, 6}},
-         true, {E::At, 0, 1}},
+        {"woken twice at rest: the first counts",
+         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 700}, {S::Woken, 800}},
+         true,
+         {E::At, 700}},
+        {"woken at the full rate: no sooner than the full rate allows",
+         {{S::Drawn, 0}, {S::Drawn, 5}, {S::Woken, 6}},
+         true,
+         {E::At, 0, 1}},
         {"unseen: the idle rate, though things move", {{S::DrawnMoved, 0}, {S::TakenUnseen, 10}}, false, {E::At, 260}},
-        {"unseen: a wake-up does not hurry the intake", {{S::Drawn, 0}, {S::TakenUnseen, 100}, {S::Woken, 150}}, false,
+        {"unseen: a wake-up does not hurry the intake",
+         {{S::Drawn, 0}, {S::TakenUnseen, 100}, {S::Woken, 150}},
+         false,
          {E::At, 350}},
         {"unseen right after a frame", {{S::DrawnMoved, 0}}, false, {E::At, 250}},
         {"seen again while resting", {{S::Drawn, 0}, {S::Drawn, 600}, {S::TakenUnseen, 700}}, true, {E::At, 950}},
-        {"seen again and woken", {{S::Drawn, 0}, {S::Drawn, 600}, {S::TakenUnseen, 700}, {S::Woken, 800}}, true,
+        {"seen again and woken",
+         {{S::Drawn, 0}, {S::Drawn, 600}, {S::TakenUnseen, 700}, {S::Woken, 800}},
+         true,
          {E::At, 800}},
         {"seen again after moving: the full rate", {{S::DrawnMoved, 0}, {S::TakenUnseen, 10}}, true, {E::AtOnce}},
         {"no next frame asked for", {{S::DrawnLast, 0}}, true, {E::Never}},
         {"no next frame asked for, then woken", {{S::DrawnLast, 0}, {S::Woken, 30}}, true, {E::At, 30}},
-        {"full rate always: never rests", {{S::Drawn, 0}, {S::Drawn, 5000}}, true, {E::FullRate},
+        {"full rate always: never rests", {{S::Drawn, 0}, {S::Drawn, 5000}}, true, {E::FullRate}, kg::full_rate_always},
+        {"full rate always: unseen at the full rate too",
+         {{S::Drawn, 0}, {S::TakenUnseen, 5000}},
+         false,
+         {E::At, 5000, 1},
          kg::full_rate_always},
-        {"full rate always: unseen at the full rate too", {{S::Drawn, 0}, {S::TakenUnseen, 5000}}, false,
-         {E::At, 5000, 1}, kg::full_rate_always},
-        {"resting for long: no frame for an hour", {{S::Drawn, 0}, {S::Drawn, 600}}, true, {E::At, 600 + 3600 * 1000},
+        {"resting for long: no frame for an hour",
+         {{S::Drawn, 0}, {S::Drawn, 600}},
+         true,
+         {E::At, 600 + 3600 * 1000},
          resting_for_long},
-        {"resting for long, woken: at once", {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 900}}, true, {E::At, 900},
+        {"resting for long, woken: at once",
+         {{S::Drawn, 0}, {S::Drawn, 600}, {S::Woken, 900}},
+         true,
+         {E::At, 900},
          resting_for_long},
     };
     for (const auto& c : cases) {
@@ -101,22 +123,22 @@ TEST(FrameRate, FullWhileAnythingMovesIdleAfterTheQuietTimeNoneUnseenAtOnceWhenW
         for (const Step s : c.steps) {
             last = t0 + ms(s.at);
             switch (s.kind) {
-            case Step::Drawn: policy.drawn(last, false); break;
-            case Step::DrawnMoved: policy.drawn(last, true); break;
-            case Step::DrawnLast: policy.drawn(last, false, false); break;
-            case Step::Woken: policy.woken(last); break;
-            case Step::TakenUnseen: policy.taken_unseen(last); break;
+                case Step::Drawn: policy.drawn(last, false); break;
+                case Step::DrawnMoved: policy.drawn(last, true); break;
+                case Step::DrawnLast: policy.drawn(last, false, false); break;
+                case Step::Woken: policy.woken(last); break;
+                case Step::TakenUnseen: policy.taken_unseen(last); break;
             }
         }
         const auto due = policy.due(c.visible);
         switch (c.expect.kind) {
-        case Expect::AtOnce: EXPECT_LE(due, last) << c.what; break;
-        case Expect::FullRate:
-            EXPECT_LE(due, last + pacer.period()) << c.what;
-            EXPECT_FALSE(policy.resting()) << c.what;
-            break;
-        case Expect::At: EXPECT_EQ(due, t0 + ms(c.expect.at) + c.expect.periods * pacer.period()) << c.what; break;
-        case Expect::Never: EXPECT_EQ(due, FrameRatePolicy::clock::time_point::max()) << c.what; break;
+            case Expect::AtOnce: EXPECT_LE(due, last) << c.what; break;
+            case Expect::FullRate:
+                EXPECT_LE(due, last + pacer.period()) << c.what;
+                EXPECT_FALSE(policy.resting()) << c.what;
+                break;
+            case Expect::At: EXPECT_EQ(due, t0 + ms(c.expect.at) + c.expect.periods * pacer.period()) << c.what; break;
+            case Expect::Never: EXPECT_EQ(due, FrameRatePolicy::clock::time_point::max()) << c.what; break;
         }
     }
 }
@@ -263,8 +285,7 @@ TEST(FrameRate, AViewWaitsForTheNextFrameOtherReportsWakeTheWindow) {
     EXPECT_EQ(wakes, 0) << "a view";
     g.report(wt::ToMain::OutputLine{"one"});
     EXPECT_EQ(wakes, 1) << "a line behind a waiting view";
-    while (g.gui.take_one_report() || g.gui.from_worker.waiting()) {
-    }
+    while (g.gui.take_one_report() || g.gui.from_worker.waiting()) {}
     g.report(wt::ToMain::N2NStarted{});
     EXPECT_EQ(wakes, 2) << "a state report";
     g.gui.wake_on_report({});

@@ -195,7 +195,7 @@ TEST(WindowPanels, StateReportsAndTheUpdateResultGetThroughAFloodOfLines) {
             WindowHarness h;
             GuiWithChannels g;
             g.gui.status = std::holds_alternative<wt::ToMain::N2NStarted>(r.report.value) ? Status::StartingN2N
-                                                                                           : Status::StoppingN2N;
+                                                                                          : Status::StoppingN2N;
             int line = 0;
             const auto lines = [&](int n) {
                 for (int i = 0; i < n; ++i) g.report(wt::ToMain::OutputLine{"line " + std::to_string(++line)});
@@ -333,8 +333,8 @@ TEST(WindowPanels, SidePanelStartsAt200PointsAndDragsNoNarrowerThan96) {
         float drag_to_points;
         float expected_points;
     };
-    for (const Case c : {Case{1.0f, 10.0f, 96.0f}, Case{1.0f, 350.0f, 350.0f}, Case{2.0f, 30.0f, 96.0f},
-                         Case{2.0f, 150.0f, 150.0f}}) {
+    for (const Case c :
+         {Case{1.0f, 10.0f, 96.0f}, Case{1.0f, 350.0f, 350.0f}, Case{2.0f, 30.0f, 96.0f}, Case{2.0f, 150.0f, 150.0f}}) {
         WindowHarness h(c.scale, ImVec2(1600.0f, 1000.0f));
         GuiWithChannels g;
         h.frame(g.gui);

@@ -92,8 +92,9 @@ TEST(WindowProblem, ShownWrappedUnderTheStatusLineUntilTheNextStart) {
 TEST(WindowProblem, AFailedLaunchShowsItsProblemAndCopiesIt) {
     WindowHarness h;
     GuiWithChannels g;
-    const wt::EdgeProblem none{Kind::NoProgram, "No edge program: Kestrune looked for edge in /run/x (No such file "
-                                                "or directory). Put n2n's edge there, then press Start."};
+    const wt::EdgeProblem none{Kind::NoProgram,
+                               "No edge program: Kestrune looked for edge in /run/x (No such file "
+                               "or directory). Put n2n's edge there, then press Start."};
     g.gui.click_start();
     g.report(wt::ToMain::N2NProblem{none});
     g.report(wt::ToMain::N2NStopped{});
@@ -136,11 +137,13 @@ TEST(WindowProblem, TheEdgeViewNeverCallsABrokenVpnConnected) {
         {"silent while it waits for a supernode", view_of(false, false), &not_answering, "Supernode: not reached"},
         {"silent with another problem", view_of(false, false), &no_right, "Edge: not answering"},
         {"silent with none", view_of(false, false), nullptr, "Edge: not answering"},
-        {"silent while its first request waits", [] {
+        {"silent while its first request waits",
+         [] {
              auto v = view_of(false, false);
              v.awaiting_supernode = true;
              return v;
-         }(), nullptr, "Supernode: not reached"},
+         }(),
+         nullptr, "Supernode: not reached"},
         {"answering, supernode not heard", view_of(true, false), &no_right, "Supernode: not reached"},
     };
     for (const auto& c : cases) EXPECT_EQ(kg::edge_view_lines(c.view, c.problem).front(), c.first_line) << c.what;
@@ -152,9 +155,8 @@ TEST(WindowProblem, APeerRowShowsAddressAndNameAtTheDefaultWidth) {
     WindowHarness h;
     GuiWithChannels g;
     wt::EdgeView view = view_of(true, true);
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     view.peers = {{"10.205.226.120/24", "alice", false, now - 4}, {"10.205.226.203/24", "bob", true, now - 60}};
     g.report(wt::ToMain::N2NStarted{});
     g.report(wt::ToMain::EdgeView{view});

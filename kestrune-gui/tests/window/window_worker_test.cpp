@@ -33,9 +33,9 @@ public:
               auto [to_worker, from_window] = kg::channel::make_channel<wt::ToWorker>(wt::channel_capacity);
               auto [to_window, from_worker] = kg::channel::make_channel<wt::ToMain>(wt::channel_capacity);
               worker = std::thread(wt::run, std::move(from_window), std::move(to_window));
-              return kg::KestruneGui(kg::settings::ConnectionSettings{"sn.example:10090", "harborguild", "mudorqtel",
-                                                                      false, ""},
-                                     std::move(to_worker), std::move(from_worker));
+              return kg::KestruneGui(
+                  kg::settings::ConnectionSettings{"sn.example:10090", "harborguild", "mudorqtel", false, ""},
+                  std::move(to_worker), std::move(from_worker));
           }()) {}
     ~WindowWithWorker() {
         (void)gui.to_worker.send(wt::ToWorker::Shutdown{});

@@ -77,9 +77,8 @@ TEST_F(OwnConsole, OpenSwitchesVirtualTerminalOnWhereTheConsoleAllows) {
     for (const auto which : {lg::StandardStream::Output, lg::StandardStream::Error}) {
         auto stream = lg::ConsoleStream::open(which);
         EXPECT_TRUE(stream.is_console());
-        ASSERT_TRUE(GetConsoleMode(GetStdHandle(which == lg::StandardStream::Output ? STD_OUTPUT_HANDLE
-                                                                                     : STD_ERROR_HANDLE),
-                                   &mode));
+        ASSERT_TRUE(GetConsoleMode(
+            GetStdHandle(which == lg::StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode));
         // Reported exactly when the console has taken the mode.
         EXPECT_EQ(stream.virtual_terminal(), (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0);
         RecordProperty(which == lg::StandardStream::Output ? "vt_output" : "vt_error", stream.virtual_terminal());
@@ -103,9 +102,10 @@ TEST_F(OwnConsole, LevelColourKeepsTheBackgroundAndIsRestored) {
         lg::Level level;
         WORD foreground;
     };
-    for (const auto& c : {Case{lg::Level::Error, FOREGROUND_RED}, Case{lg::Level::Warn, FOREGROUND_RED | FOREGROUND_GREEN},
-                          Case{lg::Level::Info, FOREGROUND_BLUE}, Case{lg::Level::Debug, FOREGROUND_GREEN | FOREGROUND_BLUE},
-                          Case{lg::Level::Trace, white}}) {
+    for (const auto& c :
+         {Case{lg::Level::Error, FOREGROUND_RED}, Case{lg::Level::Warn, FOREGROUND_RED | FOREGROUND_GREEN},
+          Case{lg::Level::Info, FOREGROUND_BLUE}, Case{lg::Level::Debug, FOREGROUND_GREEN | FOREGROUND_BLUE},
+          Case{lg::Level::Trace, white}}) {
         ASSERT_TRUE(stream.set_colour(c.level));
         EXPECT_EQ(info().wAttributes, BACKGROUND_BLUE | c.foreground) << lg::level_name(c.level);
         ASSERT_TRUE(stream.restore_colour());
@@ -119,7 +119,8 @@ TEST_F(OwnConsole, SinkColoursOnlyTheTagWithAttributes) {
     ASSERT_TRUE(SetConsoleTextAttribute(out_, 0));
     const auto at = std::chrono::sys_days(std::chrono::year{2026} / 3 / 4) + std::chrono::hours(14) +
                     std::chrono::minutes(3) + std::chrono::seconds(27);
-    lg::ConsoleSink sink(lg::LevelFilter::Debug, lg::ConsoleStreamAccess::wrap(reinterpret_cast<std::intptr_t>(out_), true, false),
+    lg::ConsoleSink sink(lg::LevelFilter::Debug,
+                         lg::ConsoleStreamAccess::wrap(reinterpret_cast<std::intptr_t>(out_), true, false),
                          lg::ConsoleStreamAccess::wrap(reinterpret_cast<std::intptr_t>(out_), true, false),
                          lg::ColourEnvironment{false, std::nullopt}, [at] { return at; });
     ASSERT_EQ(sink.output_mode(), lg::ColourMode::ConsoleAttributes);
@@ -132,7 +133,8 @@ TEST_F(OwnConsole, SinkColoursOnlyTheTagWithAttributes) {
     const std::vector<Case> cases{
         {lg::Level::Info, L"14:03:27 [INFO] Starting app \u274c", 7, FOREGROUND_BLUE},
         {lg::Level::Error, L"14:03:27 [ERROR] lost", 8, FOREGROUND_RED},
-        {lg::Level::Debug, L"14:03:27 [DEBUG] (2) kestrune_gui::worker_thread: step", 8, FOREGROUND_GREEN | FOREGROUND_BLUE},
+        {lg::Level::Debug, L"14:03:27 [DEBUG] (2) kestrune_gui::worker_thread: step", 8,
+         FOREGROUND_GREEN | FOREGROUND_BLUE},
     };
     for (const auto& c : cases) {
         const SHORT row = info().dwCursorPosition.Y;

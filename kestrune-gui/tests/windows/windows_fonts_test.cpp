@@ -66,7 +66,8 @@ protected:
             case Stand::Garbage: write(target, std::string(5000, '\x5a')); return;
             case Stand::Truncated: {
                 // The real header and table directory, the tables cut off.
-                const HANDLE h = CreateFileW(text_font_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                const HANDLE h =
+                    CreateFileW(text_font_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
                 std::string head(4096, '\0');
                 DWORD got = 0;
                 ReadFile(h, head.data(), static_cast<DWORD>(head.size()), &got, nullptr);
@@ -138,7 +139,10 @@ TEST_F(WindowsFonts, TextAndEmojiFontsFromTheWindowsFolderOrTheBuiltInFont) {
          {{L"segoeui.ttf", Stand::Garbage}, {L"seguiemj.ttf", Stand::EmojiFont}},
          {"ProggyClean.ttf, 13px", "seguiemj.ttf, 15px"},
          true},
-        {"cut-off files", {{L"segoeui.ttf", Stand::Truncated}, {L"seguiemj.ttf", Stand::Truncated}}, {"ProggyClean.ttf, 13px"}, false},
+        {"cut-off files",
+         {{L"segoeui.ttf", Stand::Truncated}, {L"seguiemj.ttf", Stand::Truncated}},
+         {"ProggyClean.ttf, 13px"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

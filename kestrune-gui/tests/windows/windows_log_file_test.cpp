@@ -71,13 +71,14 @@ struct TempDir {
 
 // Opens the file as another program would while the log is being written.
 std::string read_shared(const std::wstring& path) {
-    OwnedHandle r(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr));
+    OwnedHandle r(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
     EXPECT_NE(r.h, INVALID_HANDLE_VALUE) << "sharing refused, error " << GetLastError();
     std::string out;
     char buf[4096];
     DWORD got = 0;
-    while (r.h != INVALID_HANDLE_VALUE && ReadFile(r.h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+    while (r.h != INVALID_HANDLE_VALUE && ReadFile(r.h, buf, sizeof buf, &got, nullptr) && got > 0)
+        out.append(buf, got);
     return out;
 }
 

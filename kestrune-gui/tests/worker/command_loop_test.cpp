@@ -153,10 +153,9 @@ namespace {
 TEST(Logger, SecondInstallIsRefused) {
     namespace lg = kestrune_gui::log;
     LogCapture::ensure_installed();
-    auto console = std::make_unique<lg::ConsoleSink>(lg::LevelFilter::Debug,
-                                                     lg::ConsoleStream::open(lg::StandardStream::Output),
-                                                     lg::ConsoleStream::open(lg::StandardStream::Error),
-                                                     lg::ColourEnvironment{true, {}});
+    auto console = std::make_unique<lg::ConsoleSink>(
+        lg::LevelFilter::Debug, lg::ConsoleStream::open(lg::StandardStream::Output),
+        lg::ConsoleStream::open(lg::StandardStream::Error), lg::ColourEnvironment{true, {}});
     auto file = lg::LogFile::create("/dev/null");
     ASSERT_TRUE(std::holds_alternative<lg::LogFile>(file));
     auto sink = std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(std::get<lg::LogFile>(file)));

@@ -103,8 +103,9 @@ TEST(EdgeViewer, ShowsWhatThePortAnswersAndSendsOnlyChanges) {
     EXPECT_EQ(first->packets_received, 9u);
 
     // The address line changes the view at once; other lines do not.
-    run.line("16/Dec/2026 23:51:31 [edge.c:1258] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
-             "MAC: 82:E8:C3:43:FD:04");
+    run.line(
+        "16/Dec/2026 23:51:31 [edge.c:1258] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
+        "MAC: 82:E8:C3:43:FD:04");
     run.line("16/Dec/2026 23:51:31 [edge_utils.c:2508] [OK] edge <<< ================ >>> supernode");
     const auto with_address = run.next_view();
     ASSERT_TRUE(with_address);
@@ -185,8 +186,9 @@ TEST(EdgeViewer, KnowsWhenTheEdgeAwaitsItsSupernode) {
     const auto first = run.next_view();
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->awaiting_supernode);
-    const std::string ask = "17/Dec/2026 17:40:01 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] "
-                            "asking for IP address";
+    const std::string ask =
+        "17/Dec/2026 17:40:01 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] "
+        "asking for IP address";
     run.line(ask);
     const auto asked = run.next_view();
     ASSERT_TRUE(asked);
@@ -198,8 +200,9 @@ TEST(EdgeViewer, KnowsWhenTheEdgeAwaitsItsSupernode) {
     EXPECT_FALSE(answered->awaiting_supernode);
     run.line(ask);
     ASSERT_TRUE(run.next_view());
-    run.line("17/Dec/2026 17:40:07 [edge.c:1254] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
-             "MAC: 82:E8:C3:43:FD:04");
+    run.line(
+        "17/Dec/2026 17:40:07 [edge.c:1254] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
+        "MAC: 82:E8:C3:43:FD:04");
     const auto addressed = run.next_view();
     ASSERT_TRUE(addressed);
     EXPECT_FALSE(addressed->awaiting_supernode);
@@ -234,10 +237,12 @@ TEST(EdgeViewer, KeepsABoundedListUnderAFloodOfRows) {
     ASSERT_TRUE(port.ok());
     ViewerRun run(port.port());
     std::optional<wt::EdgeView> view;
-    ASSERT_TRUE(kt::eventually([&] {
-        view = run.next_view(100ms);
-        return view && view->answering && !view->peers.empty();
-    }, 20s));
+    ASSERT_TRUE(kt::eventually(
+        [&] {
+            view = run.next_view(100ms);
+            return view && view->answering && !view->peers.empty();
+        },
+        20s));
     EXPECT_LE(view->peers.size(), wt::max_peer_rows);
     EXPECT_LE(view->peers.size() + view->peers_left_out, 5000u);
     EXPECT_EQ(view->peers.front().description, "peer1");

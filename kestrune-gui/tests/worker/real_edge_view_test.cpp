@@ -71,7 +71,7 @@ const wt::PeerView* peer_named(const wt::EdgeView& view, const std::string& desc
 
 // Views until one satisfies `done`; the last one seen.
 std::optional<wt::EdgeView> view_until(kt::Worker& w, std::chrono::seconds limit,
-                                             const std::function<bool(const wt::EdgeView&)>& done) {
+                                       const std::function<bool(const wt::EdgeView&)>& done) {
     std::optional<wt::EdgeView> last;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -106,8 +106,8 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
                        device, "-t", port, "-I", name},
                       others.path(), device);
     };
-    ASSERT_TRUE(kt::eventually([&] { return supernode->stdout_text().find("supernode started") != std::string::npos; },
-                               10s))
+    ASSERT_TRUE(
+        kt::eventually([&] { return supernode->stdout_text().find("supernode started") != std::string::npos; }, 10s))
         << supernode->stdout_text();
     kt::AppProcess alice(peer("n2nalice", "5702", "alice"));
     kt::AppProcess bob(peer("n2nbob", "5703", "bob\"x"));
@@ -123,7 +123,8 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
                peer_named(v, "bob\"x");
     });
     ASSERT_TRUE(view && peer_named(*view, "alice") && peer_named(*view, "bob\"x") && view->supernode_connected)
-        << describe(view) << "\n" << supernode->stdout_text();
+        << describe(view) << "\n"
+        << supernode->stdout_text();
     // Our address as the supernode assigned it, and alice's.
     const auto log = supernode->stdout_text();
     std::vector<std::string> assigned;

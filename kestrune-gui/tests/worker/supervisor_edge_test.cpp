@@ -39,8 +39,7 @@ namespace lg = kestrune_gui::log;
 namespace kt = kestrune_test;
 using Settings = kestrune_gui::settings::ConnectionSettings;
 using kt::count, kt::demo_settings, kt::describe, kt::eventually, kt::is_started, kt::is_stopped, kt::problems,
-    kt::summary, kt::texts,
-    kt::Worker;
+    kt::summary, kt::texts, kt::Worker;
 using namespace std::chrono_literals;
 
 namespace {
@@ -253,18 +252,22 @@ TEST_F(EdgeSupervisor, StoppedEdgeRaisesNoProblem) {
 // one does: each problem follows its line, before N2NStopped, once, and is
 // logged once; a harmless line raises nothing.
 TEST_F(EdgeSupervisor, FailureLinesRaiseTheirProblemBeforeN2NStopped) {
-    const std::string tap = "17/Dec/2026 17:40:01 [tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
-                            "Device or resource busy[-1]";
-    const std::string root = "17/Dec/2026 17:40:01 [edge.c:1127] ERROR: unable to become root [1/Operation not permitted]";
-    dir.script("out " + root + "\\n\nlines 600 flood\nout " + tap + "\\n\nout " + tap + "\\n\nlines 600 after\nexit 1\n");
+    const std::string tap =
+        "17/Dec/2026 17:40:01 [tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
+        "Device or resource busy[-1]";
+    const std::string root =
+        "17/Dec/2026 17:40:01 [edge.c:1127] ERROR: unable to become root [1/Operation not permitted]";
+    dir.script("out " + root + "\\n\nlines 600 flood\nout " + tap + "\\n\nout " + tap +
+               "\\n\nlines 600 after\nexit 1\n");
     Worker w;
     w.start();
     // Unread until every line has been sent: the flood overwrites lines, never the problem.
     ASSERT_TRUE(eventually([&] { return mark.new_out().find("no more lines from n2n\n") != std::string::npos; }));
     const auto reports = w.until_stopped();
     EXPECT_GT(w.lost, 0u);
-    const std::string busy = "The edge's network device is already in use, by another edge or VPN. End that one, then "
-                             "press Start.";
+    const std::string busy =
+        "The edge's network device is already in use, by another edge or VPN. End that one, then "
+        "press Start.";
     EXPECT_EQ(problems(reports), std::vector<std::string>{busy}) << summary(reports);
     ASSERT_GE(reports.size(), 2u);
     EXPECT_TRUE(is_stopped(reports.back()));
@@ -324,10 +327,12 @@ std::string with_place(std::string text, const std::filesystem::path& folder) {
 
 TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
     namespace fs = std::filesystem;
-    const std::string no_program = "No edge program: Kestrune looked for edge in FOLDER (No such file or directory). "
-                                   "Put n2n's edge there, then press Start.";
-    const std::string not_executable = "Kestrune may not run EDGE (Permission denied). Make it executable: chmod +x "
-                                       "EDGE, then press Start.";
+    const std::string no_program =
+        "No edge program: Kestrune looked for edge in FOLDER (No such file or directory). "
+        "Put n2n's edge there, then press Start.";
+    const std::string not_executable =
+        "Kestrune may not run EDGE (Permission denied). Make it executable: chmod +x "
+        "EDGE, then press Start.";
     const std::vector<LaunchFailure> causes = {
         {"no edge", [](const fs::path&) {}, "No such file or directory", no_program},
         {"not executable",
@@ -388,7 +393,8 @@ TEST_F(EdgeSupervisor, SettingsWithANulAreAFailedLaunch) {
         Settings settings = demo_settings();
         c.spoil(settings, nul);
         w.start(settings);
-        EXPECT_EQ(summary(w.until_stopped()), "N2NProblem(The edge could not be started: " + c.reason + ".) N2NStopped ");
+        EXPECT_EQ(summary(w.until_stopped()),
+                  "N2NProblem(The edge could not be started: " + c.reason + ".) N2NStopped ");
         EXPECT_TRUE(dir.records().empty()) << c.reason;
     }
     EXPECT_TRUE(kt::own_children().empty());
@@ -480,7 +486,7 @@ struct EdgeVariant {
     const char* script;      // before "hang"
     bool file_capabilities;  // ./edge carries cap_net_admin+ep, as a real edge may
     bool needs_root;
-    bool drops_privileges;   // to uid 65534, after it has started its child
+    bool drops_privileges;  // to uid 65534, after it has started its child
 };
 
 // The real edge changes its credentials after start, and may be a file with

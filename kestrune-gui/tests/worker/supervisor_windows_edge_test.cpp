@@ -93,8 +93,9 @@ TEST_F(WindowsEdgeSupervisor, SplitsCrLfOutputAndStartsAgainAfterAnExit) {
     Worker w;
     for (int round = 0; round < 2; ++round) {
         w.start();
-        EXPECT_EQ(summary(w.until_stopped()), "N2NStarted OutputLine(a) OutputLine(b) OutputLine() OutputLine(c) "
-                                              "N2NProblem(The edge ended by itself.) N2NStopped ");
+        EXPECT_EQ(summary(w.until_stopped()),
+                  "N2NStarted OutputLine(a) OutputLine(b) OutputLine() OutputLine(c) "
+                  "N2NProblem(The edge ended by itself.) N2NStopped ");
     }
 }
 

@@ -42,8 +42,7 @@ void ConsoleSink::write(const Record& record, std::chrono::system_clock::time_po
     const auto put = [&s](std::string_view b) { return s.put(b); };
     const auto colour_on = [&] {
         switch (s.mode) {
-            case ColourMode::Ansi:
-                return s.put("\x1b[0m\x1b[") && s.put(ansi_colour(record.level)) && s.put("m");
+            case ColourMode::Ansi: return s.put("\x1b[0m\x1b[") && s.put(ansi_colour(record.level)) && s.put("m");
             case ColourMode::ConsoleAttributes: return s.flush() && s.stream.set_colour(record.level);
             case ColourMode::None: break;
         }

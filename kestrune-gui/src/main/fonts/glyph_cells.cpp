@@ -3,7 +3,10 @@
 namespace kestrune_gui {
 
 GlyphCells::GlyphCells(int columns, int rows, int cell_width, int cell_height)
-    : columns_(columns), rows_(rows), cell_width_(cell_width), cell_height_(cell_height),
+    : columns_(columns),
+      rows_(rows),
+      cell_width_(cell_width),
+      cell_height_(cell_height),
       taken_(std::size_t(columns) * std::size_t(rows), false) {}
 
 std::optional<int> GlyphCells::take(int count) {

@@ -37,8 +37,8 @@ GlyphCells grid_for(float pixel_height) {
     const int width = static_cast<int>(std::ceil(pixel_height)) + 1;
     const int height = static_cast<int>(std::ceil(pixel_height * 1.3f)) + 1;
     const int columns = (texture_width_for(width) - 1) / width;
-    const int rows = std::min((WindowFonts::max_extra_glyphs + columns - 1) / columns,
-                              WindowFonts::max_area_height / height);
+    const int rows =
+        std::min((WindowFonts::max_extra_glyphs + columns - 1) / columns, WindowFonts::max_area_height / height);
     return GlyphCells(columns, rows, width, height);
 }
 
@@ -171,7 +171,8 @@ bool WindowFonts::make_room(bool in_view) {
         for (std::size_t i = 0; i < extras_.size(); ++i)
             if (!extras_[i].dropped && key(extras_[i]) < step_) list.push_back(i);
         // Popped from the back: the longest unused there.
-        std::sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return key(extras_[a]) > key(extras_[b]); });
+        std::sort(list.begin(), list.end(),
+                  [&](std::size_t a, std::size_t b) { return key(extras_[a]) > key(extras_[b]); });
         return list;
     };
     if (!unused_) unused_ = candidates([](const Extra& e) { return e.used_at; });

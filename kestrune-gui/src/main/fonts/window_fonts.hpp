@@ -22,9 +22,9 @@ struct FontAtlasStats {
     int glyphs = 0;  // in the window's font
     int width = 0;
     int height = 0;
-    int extra_glyphs = 0;  // added for characters the shown text asked for
-    int extra_fonts = 0;   // the fonts those come from
-    int builds = 0;        // whole-atlas builds so far
+    int extra_glyphs = 0;             // added for characters the shown text asked for
+    int extra_fonts = 0;              // the fonts those come from
+    int builds = 0;                   // whole-atlas builds so far
     double build_milliseconds = 0.0;  // the last one
 };
 
@@ -113,15 +113,15 @@ private:
     float scale_ = 0.0f;
     FontAtlasStats stats_;
 
-    ImFont* font_ = nullptr;          // the window's font, with the added glyphs
-    int base_glyphs_ = 0;             // its own glyphs come first, then the added ones
+    ImFont* font_ = nullptr;  // the window's font, with the added glyphs
+    int base_glyphs_ = 0;     // its own glyphs come first, then the added ones
     float pixel_height_ = 0.0f, ascent_ = 0.0f;
-    int area_x_ = 0, area_y_ = 0;     // the kept area's place in the texture
+    int area_x_ = 0, area_y_ = 0;  // the kept area's place in the texture
     ImVec2 uv_scale_{};
     GlyphCells cells_;
     std::vector<Extra> extras_;
-    std::vector<Source> sources_;     // mapped font files, the last used first
-    int live_extras_ = 0;              // not dropped
+    std::vector<Source> sources_;        // mapped font files, the last used first
+    int live_extras_ = 0;                // not dropped
     std::vector<std::uint32_t> pixels_;  // one glyph's cells on their way to the texture
     std::uint64_t step_ = 0;
     // Glyphs that may give way this step, the longest unused (or out of view) last.

@@ -97,9 +97,8 @@ class RedrawRequest {
 public:
     explicit RedrawRequest(GLFWwindow* window) : window_(window) {
         glfwSetWindowUserPointer(window_, this);
-        glfwSetWindowRefreshCallback(window_, [](GLFWwindow* w) {
-            static_cast<RedrawRequest*>(glfwGetWindowUserPointer(w))->asked_ = true;
-        });
+        glfwSetWindowRefreshCallback(
+            window_, [](GLFWwindow* w) { static_cast<RedrawRequest*>(glfwGetWindowUserPointer(w))->asked_ = true; });
     }
     ~RedrawRequest() {
         glfwSetWindowRefreshCallback(window_, nullptr);
@@ -188,8 +187,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     // The start size is in points: on a scaled display (150%, 200%) the window
     // opens that much larger, as its text and panels are.
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
-    std::unique_ptr<GLFWwindow, WindowDeleter> window(
-        glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
+    std::unique_ptr<GLFWwindow, WindowDeleter> window(glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
@@ -261,16 +259,17 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
 
 std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui,
                                       std::function<void()> on_session_end) {
-    return run_window(system, WindowApp{
-        .title = std::string(gui.name()),
-        .update = [&gui](Frame& frame) { gui.update(frame); },
-        .on_exit = [&gui] { gui.on_exit(); },
-        .on_session_end = std::move(on_session_end),
-        .take_unseen = [&gui] { (void)gui.take_one_report(); },
-        .set_waker = [&gui](std::function<void()> wake) { gui.wake_on_report(std::move(wake)); },
-        .rates = main_window_frame_rates(),
-        .tally = main_window_frame_tally(),
-    });
+    return run_window(system,
+                      WindowApp{
+                          .title = std::string(gui.name()),
+                          .update = [&gui](Frame& frame) { gui.update(frame); },
+                          .on_exit = [&gui] { gui.on_exit(); },
+                          .on_session_end = std::move(on_session_end),
+                          .take_unseen = [&gui] { (void)gui.take_one_report(); },
+                          .set_waker = [&gui](std::function<void()> wake) { gui.wake_on_report(std::move(wake)); },
+                          .rates = main_window_frame_rates(),
+                          .tally = main_window_frame_tally(),
+                      });
 }
 
 }  // namespace kestrune_gui

@@ -38,7 +38,7 @@ bool ShownPicture::differs(const ImDrawData& next) const {
         // The commands first: they are few, and most changes show in them.
         for (int c = 0; c < list.CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list.CmdBuffer[c];
-            const Command now{cmd.ClipRect, cmd.TextureId,  cmd.VtxOffset,       cmd.IdxOffset,
+            const Command now{cmd.ClipRect,  cmd.TextureId,    cmd.VtxOffset,       cmd.IdxOffset,
                               cmd.ElemCount, cmd.UserCallback, cmd.UserCallbackData};
             if (!(now == commands_[static_cast<std::size_t>(start.commands + c)])) return true;
         }

@@ -32,8 +32,8 @@ bool panel_button(const char* label) {
                                                                : ImGuiCol_Button);
         ImGui::RenderNavHighlight(bb, id);
         ImGui::RenderFrame(bb.Min, bb.Max, col, true, style.FrameRounding);
-        ImGui::RenderTextClipped(bb.Min + style.FramePadding, bb.Max - style.FramePadding, label, nullptr,
-                                 &label_size, style.ButtonTextAlign, &bb);
+        ImGui::RenderTextClipped(bb.Min + style.FramePadding, bb.Max - style.FramePadding, label, nullptr, &label_size,
+                                 style.ButtonTextAlign, &bb);
     }
     IMGUI_TEST_ENGINE_ITEM_INFO(id, label, g.LastItemData.StatusFlags);
     return pressed;

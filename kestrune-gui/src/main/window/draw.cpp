@@ -75,7 +75,8 @@ void draw_problem(std::string_view text, Frame& frame) {
     const float mid = at.x + size * 0.5f;
     const float stroke = std::max(1.0f, size * 0.12f);
     draw->AddLine(ImVec2(mid, at.y + size * 0.35f), ImVec2(mid, at.y + size * 0.68f), ink, stroke);
-    draw->AddRectFilled(ImVec2(mid - stroke * 0.5f, at.y + size * 0.76f), ImVec2(mid + stroke * 0.5f, at.y + size * 0.76f + stroke), ink);
+    draw->AddRectFilled(ImVec2(mid - stroke * 0.5f, at.y + size * 0.76f),
+                        ImVec2(mid + stroke * 0.5f, at.y + size * 0.76f + stroke), ink);
     ImGui::Dummy(ImVec2(size, size));
     ImGui::SameLine();
     ImGui::PushTextWrapPos(0.0f);
@@ -129,8 +130,8 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
     if (gui.problem) draw_problem(gui.problem->text, frame);
     if (gui.edge_view) {
         if (ImGui::GetCursorScreenPos().y == slot_top) ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::system_clock::now().time_since_epoch());
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
         draw_edge_view(*gui.edge_view, gui.problem ? &*gui.problem : nullptr, now.count(), frame);
     }
     ImGui::SetCursorScreenPos(status_pos);
@@ -148,8 +149,10 @@ void draw_central_panel(const KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2
     ImGui::BeginChild("output", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
     // The edge's lines as it wrote them, made fit to draw where they are not.
     for (const auto& line : gui.output_lines) {
-        if (kestrune_gui::shown_as_is(line)) label(line, frame);
-        else label(kestrune_gui::shown_text(line), frame);
+        if (kestrune_gui::shown_as_is(line))
+            label(line, frame);
+        else
+            label(kestrune_gui::shown_text(line), frame);
     }
     // Stick to the bottom: follow new lines only while the view is at the end.
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);

@@ -19,8 +19,8 @@ void cell(std::string_view text, Frame& frame) {
 
 }  // namespace
 
-void draw_edge_view(const worker_thread::EdgeView& view, const worker_thread::EdgeProblem* problem,
-                    std::int64_t now, Frame& frame) {
+void draw_edge_view(const worker_thread::EdgeView& view, const worker_thread::EdgeProblem* problem, std::int64_t now,
+                    Frame& frame) {
     ImGui::Separator();
     for (const auto& line : edge_view_lines(view, problem)) cell(line, frame);
     if (!view.answering || view.peers.empty()) return;
@@ -28,8 +28,8 @@ void draw_edge_view(const worker_thread::EdgeView& view, const worker_thread::Ed
     // Two lines a peer, so that its address and name fit the panel's default
     // width: the address over how it is reached, the name over when it was seen.
     // Only the rows in sight are laid out: thousands of peers cost what a screenful does.
-    constexpr ImGuiTableFlags flags = ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
-                                      ImGuiTableFlags_SizingFixedFit;
+    constexpr ImGuiTableFlags flags =
+        ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable("peers", 2, flags, ImVec2(0.0f, 0.0f))) return;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(view.peers.size()));

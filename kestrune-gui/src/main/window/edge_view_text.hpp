@@ -25,7 +25,7 @@ struct PeerRowText {
 // edge only waits for a supernode it has not reached (and answers nothing
 // meanwhile) the first line is "Supernode: not reached".
 std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
-                                          const worker_thread::EdgeProblem* problem = nullptr);
+                                         const worker_thread::EdgeProblem* problem = nullptr);
 
 // How long ago, from Unix seconds then and now: "12 s ago", "3 min ago",
 // "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".

@@ -61,8 +61,7 @@ void EdgeViewer::saw_output_line(std::string_view line) {
     // Until its supernode answers, the edge answers nothing on its port.
     if (const auto sign = read_edge_line(line)) {
         const bool asked = sign->meaning == EdgeLineSign::Meaning::AskedSupernode;
-        if ((asked || sign->meaning == EdgeLineSign::Meaning::SupernodeAnswered) &&
-            view_.awaiting_supernode != asked) {
+        if ((asked || sign->meaning == EdgeLineSign::Meaning::SupernodeAnswered) && view_.awaiting_supernode != asked) {
             view_.awaiting_supernode = asked;
             publish();
         }

@@ -67,9 +67,8 @@ private:
                                            boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline);
     // Asks the three questions and takes the answers until all are in, the
     // deadline passes or the viewer ends; whether the edge answered any.
-    boost::asio::awaitable<bool> exchange(const std::shared_ptr<EdgeViewer>& self,
-                                          boost::asio::ip::udp::socket& socket, boost::asio::steady_timer& deadline,
-                                          Replies& replies);
+    boost::asio::awaitable<bool> exchange(const std::shared_ptr<EdgeViewer>& self, boost::asio::ip::udp::socket& socket,
+                                          boost::asio::steady_timer& deadline, Replies& replies);
     // Takes what the replies hold into the view.
     void fold(const Replies& replies, bool heard);
     std::string next_tag();

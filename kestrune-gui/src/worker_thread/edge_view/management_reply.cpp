@@ -19,9 +19,9 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::string_view command_name(ManagementCommand command) {
     switch (command) {
-    case ManagementCommand::Timestamps: return "timestamps";
-    case ManagementCommand::Edges: return "edges";
-    case ManagementCommand::Packetstats: return "packetstats";
+        case ManagementCommand::Timestamps: return "timestamps";
+        case ManagementCommand::Edges: return "edges";
+        case ManagementCommand::Packetstats: return "packetstats";
     }
     return "";
 }
@@ -30,12 +30,11 @@ std::string management_request(std::string_view tag, ManagementCommand command) 
     return "r " + std::string(tag) + " " + std::string(command_name(command));
 }
 
-ManagementReply::ManagementReply(ManagementCommand command, std::string tag)
-    : command_(command), tag_(std::move(tag)) {
+ManagementReply::ManagementReply(ManagementCommand command, std::string tag) : command_(command), tag_(std::move(tag)) {
     switch (command) {
-    case ManagementCommand::Timestamps: content_ = TimestampsReply{}; break;
-    case ManagementCommand::Edges: content_ = EdgesReply{}; break;
-    case ManagementCommand::Packetstats: content_ = PacketstatsReply{}; break;
+        case ManagementCommand::Timestamps: content_ = TimestampsReply{}; break;
+        case ManagementCommand::Edges: content_ = EdgesReply{}; break;
+        case ManagementCommand::Packetstats: content_ = PacketstatsReply{}; break;
     }
 }
 

@@ -72,8 +72,10 @@ private:
     bool scalar(std::optional<ReplyDatagram::Value> value, error_code& ec) {
         if (depth_ == 0) return fail(ec);
         if (depth_ == 1) {
-            if (value) member(std::move(*value));
-            else key_.clear();
+            if (value)
+                member(std::move(*value));
+            else
+                key_.clear();
         }
         return true;
     }

@@ -111,8 +111,10 @@ private:
         bool fits = true;
         for (; j < s_.size() && s_[j] >= '0' && s_[j] <= '9'; ++j) {
             const auto digit = static_cast<std::uint64_t>(s_[j] - '0');
-            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
-            else magnitude = magnitude * 10 + digit;
+            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+                fits = false;
+            else
+                magnitude = magnitude * 10 + digit;
         }
         if (j == digits || (j < s_.size() && !is_blank(s_[j]) && s_[j] != ',' && s_[j] != '}')) return std::nullopt;
         // One that does not fit is passed over as a bare word, as a fraction is.

@@ -46,8 +46,8 @@ struct ToMain {
     Variant value;
 
     template <typename V>
-        requires(!std::is_same_v<std::remove_cvref_t<V>, ToMain> && std::is_constructible_v<Variant, V &&>)
-    ToMain(V&& v) : value(std::forward<V>(v)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<V>, ToMain> && std::is_constructible_v<Variant, V&&>) ToMain(V&& v)
+        : value(std::forward<V>(v)) {}
     bool operator==(const ToMain&) const = default;
 
     // A flood of output lines may lose some of them on the way to the window;

@@ -28,8 +28,8 @@ struct ToWorker {
     Variant value;
 
     template <typename V>
-        requires(!std::is_same_v<std::remove_cvref_t<V>, ToWorker> && std::is_constructible_v<Variant, V &&>)
-    ToWorker(V&& v) : value(std::forward<V>(v)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<V>, ToWorker> && std::is_constructible_v<Variant, V&&>) ToWorker(V&& v)
+        : value(std::forward<V>(v)) {}
     bool operator==(const ToWorker&) const = default;
 };
 

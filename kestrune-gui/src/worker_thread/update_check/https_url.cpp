@@ -28,9 +28,8 @@ bool valid_reg_name(std::string_view host) {
 
 bool valid_ipv6_literal(std::string_view host) {
     if (host.empty()) return false;
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
-    });
+    return std::all_of(host.begin(), host.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ namespace kestrune_gui::worker_thread {
 
 // The parts of an https URL that a request needs.
 struct HttpsUrl {
-    std::string host;    // without brackets for an IPv6 literal
+    std::string host;     // without brackets for an IPv6 literal
     unsigned short port;  // 443 unless the URL names one
-    std::string target;  // path and query, at least "/"; the fragment is dropped
+    std::string target;   // path and query, at least "/"; the fragment is dropped
     bool operator==(const HttpsUrl&) const = default;
 
     // The Host header's value: the host, with the port when it is not 443.

@@ -17,7 +17,6 @@ namespace {
 // directly inside the root object or array.
 class VersionHandler : public JsonHandlerBase {
 public:
-
     std::optional<UpdateInfo> result() && {
         if (!found_) return std::nullopt;
         return UpdateInfo{std::move(version_)};

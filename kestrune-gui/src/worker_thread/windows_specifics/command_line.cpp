@@ -25,7 +25,7 @@ std::string quote_argument(std::string_view argument) {
 
 std::string command_line(std::string_view program, const std::vector<std::string>& arguments) {
     std::string out = program.find_first_of(" \t") == std::string_view::npos ? std::string(program)
-                                                                              : "\"" + std::string(program) + "\"";
+                                                                             : "\"" + std::string(program) + "\"";
     for (const auto& argument : arguments) {
         out += ' ';
         out += quote_argument(argument);

@@ -14,7 +14,7 @@ namespace {
 
 // Text first, then symbols and emoji, then the scripts of other languages.
 constexpr std::array candidates = {
-    L"segoeui.ttf", L"seguisym.ttf", L"seguiemj.ttf", L"msyh.ttc",   L"msjh.ttc",  L"YuGothR.ttc",
+    L"segoeui.ttf", L"seguisym.ttf", L"seguiemj.ttf", L"msyh.ttc",    L"msjh.ttc",   L"YuGothR.ttc",
     L"meiryo.ttc",  L"msgothic.ttc", L"malgun.ttf",   L"Nirmala.ttf", L"ebrima.ttf", L"tahoma.ttf",
 };
 

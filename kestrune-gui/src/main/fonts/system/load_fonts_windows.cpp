@@ -76,9 +76,10 @@ void load_fonts(ImGuiIO& io, float scale, FontFallback&) {
         ImFontConfig merged;
         merged.MergeMode = true;
         merged.DstFont = text;
-        std::move(*file).add_to(*io.Fonts, size, merged, cross && speaker ? both_emoji
-                                                         : cross          ? cross_mark_only
-                                                                          : loudspeaker_only);
+        std::move(*file).add_to(*io.Fonts, size, merged,
+                                cross && speaker ? both_emoji
+                                : cross          ? cross_mark_only
+                                                 : loudspeaker_only);
         need_cross_mark = need_cross_mark && !cross;
         need_loudspeaker = need_loudspeaker && !speaker;
     }

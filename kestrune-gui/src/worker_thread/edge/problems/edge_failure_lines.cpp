@@ -32,10 +32,13 @@ constexpr std::array known_lines{
     KnownLine{"Cannot find tap device \"", {}, failure(Kind::NamedTapAdapterMissing)},
     KnownLine{"WARNING: Unable to set device ", " IP address [", failure(Kind::AdapterAddressNotSet)},
     KnownLine{"supernode2sock fails to resolve supernode host ", {}, failure(Kind::SupernodeNameUnresolved)},
-    KnownLine{"supernode2sock fails to resolve supernode IPv4 address for ", {}, failure(Kind::SupernodeNameUnresolved)},
-    KnownLine{"authentication error, MAC or IP address already in use or not released yet by supernode", {},
+    KnownLine{
+        "supernode2sock fails to resolve supernode IPv4 address for ", {}, failure(Kind::SupernodeNameUnresolved)},
+    KnownLine{"authentication error, MAC or IP address already in use or not released yet by supernode",
+              {},
               failure(Kind::AddressInUse)},
-    KnownLine{"authentication error, username or password not recognized by supernode", {},
+    KnownLine{"authentication error, username or password not recognized by supernode",
+              {},
               failure(Kind::CredentialsRefused)},
     KnownLine{"ERROR: failed in edge_init", {}, failure(Kind::SetupFailed)},
     // A setcap'd edge (or one run as root) tries setuid(0) and goes on.
@@ -59,7 +62,8 @@ bool holds(std::string_view line, const KnownLine& known) {
 }  // namespace
 
 std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
-    const auto known = std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
+    const auto known =
+        std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
     if (known == known_lines.end()) return std::nullopt;
     return known->sign;
 }

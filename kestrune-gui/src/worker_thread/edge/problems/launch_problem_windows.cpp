@@ -32,22 +32,21 @@ EdgeProblem launch_problem(const LaunchError& error, const EdgeLocation& where) 
     using Kind = EdgeProblem::Kind;
     const std::string reason = without_full_stop(error.system_reason);
     switch (error.system_error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return {Kind::NoProgram, "No edge program: Kestrune looked for " + where.file_name + " in " + where.folder +
-                                     " (" + reason + "). Put n2n's edge.exe there, then press Start."};
-    case ERROR_ACCESS_DENIED:
-        return {Kind::NotExecutable, "Kestrune may not run " + where.program + " (" + reason +
-                                         "). Check that you may run it and that it is not blocked (its "
-                                         "Properties, Unblock), then press Start."};
-    case ERROR_BAD_EXE_FORMAT:
-    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-    case ERROR_BAD_FORMAT:
-        return {Kind::NotForThisSystem, where.program + " is not a program for this system (" + reason +
-                                            "). Put n2n's edge.exe built for 64-bit Windows there, then press "
-                                            "Start."};
-    default:
-        return {Kind::LaunchFailed, "The edge could not be started: " + error.reason + "."};
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return {Kind::NoProgram, "No edge program: Kestrune looked for " + where.file_name + " in " + where.folder +
+                                         " (" + reason + "). Put n2n's edge.exe there, then press Start."};
+        case ERROR_ACCESS_DENIED:
+            return {Kind::NotExecutable, "Kestrune may not run " + where.program + " (" + reason +
+                                             "). Check that you may run it and that it is not blocked (its "
+                                             "Properties, Unblock), then press Start."};
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        case ERROR_BAD_FORMAT:
+            return {Kind::NotForThisSystem, where.program + " is not a program for this system (" + reason +
+                                                "). Put n2n's edge.exe built for 64-bit Windows there, then press "
+                                                "Start."};
+        default: return {Kind::LaunchFailed, "The edge could not be started: " + error.reason + "."};
     }
 }
 

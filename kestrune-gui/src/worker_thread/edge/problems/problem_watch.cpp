@@ -47,24 +47,23 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
         return report;
     }
     switch (sign->meaning) {
-    case Meaning::Failure:
-        report = raise(line_problem(sign->problem, where_, last_error_));
-        last_error_ = edge_message(line);
-        break;
-    case Meaning::Harmless:
-        break;
-    case Meaning::AskedSupernode:
-        // The edge asks again once its last request went unanswered.
-        if (++unanswered_requests_ >= 2)
-            report = raise(line_problem(EdgeProblem::Kind::SupernodeNotAnswering, where_, {}));
-        break;
-    case Meaning::SupernodeAnswered:
-        unanswered_requests_ = 0;
-        if (shown_ && shown_->supernode_not_reached()) {
-            shown_.reset();
-            report = ToMain::N2NProblem{std::nullopt};
-        }
-        break;
+        case Meaning::Failure:
+            report = raise(line_problem(sign->problem, where_, last_error_));
+            last_error_ = edge_message(line);
+            break;
+        case Meaning::Harmless: break;
+        case Meaning::AskedSupernode:
+            // The edge asks again once its last request went unanswered.
+            if (++unanswered_requests_ >= 2)
+                report = raise(line_problem(EdgeProblem::Kind::SupernodeNotAnswering, where_, {}));
+            break;
+        case Meaning::SupernodeAnswered:
+            unanswered_requests_ = 0;
+            if (shown_ && shown_->supernode_not_reached()) {
+                shown_.reset();
+                report = ToMain::N2NProblem{std::nullopt};
+            }
+            break;
     }
     return report;
 }

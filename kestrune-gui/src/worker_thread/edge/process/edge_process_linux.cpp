@@ -181,7 +181,7 @@ bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms) {
 // whatever the edge starts can be ended with it), standard output on the pipe.
 // The keeper has put the output pipe on 1 and the error pipe on 3.
 [[noreturn]] void run_edge(const ChildPlan& plan, pid_t keeper) {
-    struct sigaction default_action{};
+    struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
     ::setpgid(0, 0);
@@ -196,7 +196,6 @@ bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms) {
     ::execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     report_and_exit(report, ChildReport::Exec, errno);
 }
-
 
 // The keeper's descriptors: standard output becomes the output pipe for the
 // edge's child, the report channel sits on 3 and the lifeline on 4; everything
@@ -258,8 +257,7 @@ void arrange_keeper_descriptors(const ChildPlan& plan) {
     (void)edge_ends_within(edge, edge_exit, static_cast<int>(goodbye_wait.count()));
     ::kill(-edge, SIGKILL);
     ::kill(edge, SIGKILL);  // in case the group was never made
-    while (::waitpid(edge, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(edge, nullptr, 0) < 0 && errno == EINTR) {}
     ::_exit(0);
 }
 
@@ -290,8 +288,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 int reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -299,15 +296,12 @@ int reap(pid_t pid) {
 bool ends_within(int pidfd, int timeout_ms) {
     pollfd watched{pidfd, POLLIN, 0};
     int ready;
-    while ((ready = ::poll(&watched, 1, timeout_ms)) < 0 && errno == EINTR) {
-    }
+    while ((ready = ::poll(&watched, 1, timeout_ms)) < 0 && errno == EINTR) {}
     return ready > 0;
 }
 
 // Whether the process behind this (open) descriptor has ended.
-bool ended(boost::asio::posix::stream_descriptor& pidfd) {
-    return ends_within(pidfd.native_handle(), 0);
-}
+bool ended(boost::asio::posix::stream_descriptor& pidfd) { return ends_within(pidfd.native_handle(), 0); }
 
 }  // namespace
 
@@ -317,7 +311,10 @@ constexpr int forced_end_wait_ms = 1000;
 
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, pid_t keeper_pid, Fd lifeline_end)
-        : keeper(keeper_pid), lifeline(std::move(lifeline_end)), exit_watch(executor), edge_watch(executor),
+        : keeper(keeper_pid),
+          lifeline(std::move(lifeline_end)),
+          exit_watch(executor),
+          edge_watch(executor),
           output(executor) {}
     // Only when the worker ends with the edge still held: the keeper is told
     // to end the edge and gets a bounded time to do so, then is killed
@@ -375,7 +372,7 @@ struct EdgeProcess::Impl {
     }
 
     pid_t keeper;
-    Fd lifeline;  // write end: closing it has the keeper end the edge
+    Fd lifeline;                                       // write end: closing it has the keeper end the edge
     boost::asio::posix::stream_descriptor exit_watch;  // the keeper's pidfd: readable once it has exited
     boost::asio::posix::stream_descriptor edge_watch;  // the edge's pidfd, outside a namespace of its own
     EdgePipe output;
@@ -399,20 +396,15 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
 
     // Only for kernels without close_range (before 5.9).
     rlimit limit{};
-    const unsigned int fd_limit =
-        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? static_cast<unsigned int>(limit.rlim_cur)
-                                                                          : 65536u;
+    const unsigned int fd_limit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                                      ? static_cast<unsigned int>(limit.rlim_cur)
+                                      : 65536u;
     char* const command_line = program_invocation_name;
-    const ChildPlan plan{pointers(args),
-                         pointers(env),
-                         ::getpid(),
-                         output_write.get(),
-                         report_write.get(),
-                         lifeline_read.get(),
-                         fd_limit,
-                         command.management_port ? int{*command.management_port} : -1,
-                         command_line,
-                         command_line ? std::strlen(command_line) : 0};
+    const ChildPlan plan{pointers(args),     pointers(env),
+                         ::getpid(),         output_write.get(),
+                         report_write.get(), lifeline_read.get(),
+                         fd_limit,           command.management_port ? int{*command.management_port} : -1,
+                         command_line,       command_line ? std::strlen(command_line) : 0};
     std::vector<char> keeper_stack(keeper_stack_size);
 
     // No signal handler of ours may run in the children; the keeper keeps them all blocked.
@@ -421,8 +413,8 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     // A PID namespace of its own where the system allows it; a plain fork elsewhere.
     bool own_namespace = true;
-    pid_t keeper = ::clone(run_keeper_in_namespace, keeper_stack.data() + keeper_stack.size(),
-                           CLONE_NEWPID | SIGCHLD, const_cast<ChildPlan*>(&plan));
+    pid_t keeper = ::clone(run_keeper_in_namespace, keeper_stack.data() + keeper_stack.size(), CLONE_NEWPID | SIGCHLD,
+                           const_cast<ChildPlan*>(&plan));
     if (keeper < 0) {
         own_namespace = false;
         keeper = ::fork();

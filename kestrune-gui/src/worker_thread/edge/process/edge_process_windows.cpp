@@ -169,7 +169,8 @@ struct EdgeProcess::Impl {
 
 std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::any_io_executor& executor,
                                                            const EdgeCommand& command) {
-    std::wstring command_line = platform::to_utf16(windows_specifics::command_line(edge_program, command.arguments), false);
+    std::wstring command_line =
+        platform::to_utf16(windows_specifics::command_line(edge_program, command.arguments), false);
     std::vector<wchar_t> environment = environment_block(command.key);
 
     Handle job(::CreateJobObjectW(nullptr, nullptr));
@@ -204,10 +205,10 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     PROCESS_INFORMATION info{};
     // With no application name, CreateProcessW appends ".exe" and takes the
     // path as given: the current directory, no search path.
-    if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                          CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                              EXTENDED_STARTUPINFO_PRESENT,
-                          environment.data(), nullptr, &startup.StartupInfo, &info)) {
+    if (!::CreateProcessW(
+            nullptr, command_line.data(), nullptr, nullptr, TRUE,
+            CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+            environment.data(), nullptr, &startup.StartupInfo, &info)) {
         const DWORD launch_error = ::GetLastError();
         const std::string why = platform::system_message(launch_error, edge_program);
         return LaunchError{std::string(edge_program) + ": " + why, static_cast<int>(launch_error), why};
