@@ -610,11 +610,19 @@ struct GoodbyeEdge {
     bool answers;  // it answers "stop" on its management port
 };
 
-// Both ignore SIGTERM: the one that answers ends on the "stop" alone.
+// Both mark SIGTERM and ignore it. The one that answers ends on the "stop"
+// alone, a while after it as n2n's edge does, and gets no SIGTERM meanwhile
+// (n2n's handler can hang the edge before its goodbye); nothing listens on
+// the other one's port, and it is signalled.
 const GoodbyeEdge goodbye_edges[] = {
-    {"answers stop", "ignore-term\nout hi\\n\nmanage\ntouch managed\nhang\n", true},
-    {"answers nothing", "ignore-term\nout hi\\n\ntouch managed\nhang\n", false},
+    {"answers stop", "mark-term\nout hi\\n\ngoodbye-takes 200\nmanage\ntouch managed\nhang\n", true},
+    {"answers nothing", "mark-term\nout hi\\n\ntouch managed\nhang\n", false},
 };
+
+// Whether this launch of the fake edge got a SIGTERM.
+bool signalled(const kt::FakeEdgeDir& dir, pid_t edge) {
+    return dir.exists("fake-edge-" + std::to_string(edge) + ".term");
+}
 
 // Stop and the end of the worker first ask the edge to end through its
 // management port, and end it by force only when it does not.
@@ -642,6 +650,7 @@ TEST_F(EdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
             }
             EXPECT_FALSE(kt::process_exists(record->pid));
             EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers);
+            EXPECT_EQ(signalled(dir, record->pid), !edge.answers);
             EXPECT_TRUE(kt::own_children().empty());
             std::filesystem::remove(dir.path() / "managed");
         }
@@ -681,6 +690,7 @@ TEST_F(EdgeSupervisor, KeeperDyingAloneEndsTheEdgeBeforeTheWindowSeesItsEnd) {
             EXPECT_TRUE(is_stopped(reports.back())) << summary(reports);
             EXPECT_FALSE(edge_ran_on) << "N2NStopped while the edge still ran";
             EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers && !own_namespace);
+            EXPECT_EQ(signalled(dir, record->pid), !edge.answers && !own_namespace);
 
             std::filesystem::remove(dir.path() / "managed");
             w.start();
@@ -736,6 +746,7 @@ TEST_F(EdgeSupervisor, KilledProgramsKeeperAsksTheEdgeToEnd) {
         ::waitpid(program, nullptr, 0);
         EXPECT_TRUE(eventually([&] { return !kt::process_running(record->pid); }, 3s));
         EXPECT_EQ(said_goodbye(dir, record->pid), !keeper_too);
+        EXPECT_FALSE(signalled(dir, record->pid));
         leave_none(record->pid);
         std::filesystem::remove(dir.path() / "managed");
     }

@@ -3,8 +3,9 @@
 // The keeper holds the read end of a lifeline pipe whose only write end
 // Kestrune holds. When the lifeline closes (Stop, or Kestrune ending in any
 // way, SIGKILL and crashes included) the keeper asks the edge to end (the
-// datagram "stop" to its management port, and SIGTERM), gives it a bounded
-// time to say goodbye to its supernode, then kills the edge's process group;
+// datagram "stop" to its management port, SIGTERM only when that does not
+// end it), gives it a bounded time to say goodbye to its supernode, then
+// kills the edge's process group;
 // when the edge exits by itself the keeper kills what is left of its group.
 // Either way the keeper then exits. The real edge drops its credentials after
 // start, which clears any parent-death signal; the lifeline does not depend
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cerrno>
@@ -41,6 +43,7 @@
 
 #include "platform/fd.hpp"
 #include "worker_thread/edge/process/edge_goodbye.hpp"
+#include "worker_thread/edge/process/edge_goodbye_linux.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
 extern char** environ;
@@ -50,7 +53,7 @@ namespace kestrune_gui::worker_thread {
 const std::string_view edge_program = "./edge";
 
 // The keeper's own bound, and the time to kill and reap the edge after it.
-const std::chrono::milliseconds edge_end_wait = goodbye_wait + std::chrono::milliseconds(500);
+const std::chrono::milliseconds edge_end_wait = goodbye_wait + term_wait + std::chrono::milliseconds(500);
 
 // n2n 2.x and 3.x fork into the background unless told not to. After start
 // the edge drops its privileges, to the user "n2n" or "nobody" unless given
@@ -164,17 +167,45 @@ void show_keeper_name(const ChildPlan& plan) {
         plan.command_line[i] = i < sizeof keeper_name - 1 ? keeper_name[i] : '\0';
 }
 
-// Whether the edge ended within the time (pidfd, or polled for without one).
-bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms) {
+// Waits up to `timeout_ms` for the edge's end (on its pidfd, or polled for
+// without one), or, given a stop request, until its port refuses it. Whether
+// the edge ended.
+bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms, const StopRequest* stop = nullptr) {
+    const int refusal = stop ? stop->descriptor() : -1;
     if (edge_exit >= 0) {
-        pollfd watched{edge_exit, POLLIN, 0};
-        return ::poll(&watched, 1, timeout_ms) > 0;
+        pollfd watched[2] = {{edge_exit, POLLIN, 0}, {refusal, 0, 0}};
+        for (;;) {
+            const int ready = ::poll(watched, refusal >= 0 ? 2 : 1, timeout_ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            if (watched[0].revents != 0) return true;
+            if (stop->refused()) return false;
+            watched[1].fd = -1;  // some other error: the wait goes on for the edge alone
+        }
     }
     for (int waited = 0; waited < timeout_ms; waited += 10) {
-        if (::waitpid(edge, nullptr, WNOHANG) == edge) return true;
+        if (edge > 0 && ::waitpid(edge, nullptr, WNOHANG) == edge) return true;
+        if (stop && stop->refused()) return false;
         ::poll(nullptr, 0, 10);
     }
     return false;
+}
+
+// Asks the edge to end with a goodbye to its supernode: "stop" to its
+// management port, and time to leave its loop; SIGTERM to its group only
+// after that, or at once when nothing listens on the port. n2n's SIGTERM
+// handler writes a line: landing while the edge writes one of its own, it
+// can hang the edge on a lock before its goodbye (seen as a wait on a futex).
+// `edge` is the edge's pid when it is the caller's child (else -1), `group`
+// its process group, `edge_exit` its pidfd (or -1). Whether it ended.
+bool ask_edge_to_end(int management_port, pid_t edge, pid_t group, int edge_exit) {
+    if (management_port >= 0) {
+        const StopRequest stop(static_cast<std::uint16_t>(management_port));
+        if (edge_ends_within(edge, edge_exit, static_cast<int>(goodbye_wait.count()), &stop)) return true;
+    }
+    if (edge_exit >= 0 && edge_ends_within(edge, edge_exit, 0)) return true;
+    ::kill(-group, SIGTERM);
+    return edge_ends_within(edge, edge_exit, static_cast<int>(term_wait.count()));
 }
 
 // The edge's child: default signal set-up, a process group of its own (so that
@@ -250,11 +281,7 @@ void arrange_keeper_descriptors(const ChildPlan& plan) {
             ::_exit(0);
         }
     }
-    // The edge is asked to end, and gets a bounded time to say goodbye to its
-    // supernode. SIGTERM also ends an edge that is not yet reading its port.
-    if (plan.management_port >= 0) send_stop_request(static_cast<std::uint16_t>(plan.management_port));
-    ::kill(-edge, SIGTERM);
-    (void)edge_ends_within(edge, edge_exit, static_cast<int>(goodbye_wait.count()));
+    (void)ask_edge_to_end(plan.management_port, edge, edge, edge_exit);
     ::kill(-edge, SIGKILL);
     ::kill(edge, SIGKILL);  // in case the group was never made
     while (::waitpid(edge, nullptr, 0) < 0 && errno == EINTR) {}
@@ -315,6 +342,7 @@ struct EdgeProcess::Impl {
           lifeline(std::move(lifeline_end)),
           exit_watch(executor),
           edge_watch(executor),
+          term_timer(executor),
           output(executor) {}
     // Only when the worker ends with the edge still held: the keeper is told
     // to end the edge and gets a bounded time to do so, then is killed
@@ -334,8 +362,8 @@ struct EdgeProcess::Impl {
             keeper_ended(status);
         }
         if (edge_gone) return;
-        ask_edge_to_end();
-        if (!ends_within(edge_watch.native_handle(), static_cast<int>(goodbye_wait.count()))) {
+        if (!ask_edge_to_end(management_port ? int{*management_port} : -1, -1, edge_group,
+                             edge_watch.native_handle())) {
             end_edge_group(SIGKILL);
             (void)ends_within(edge_watch.native_handle(), forced_end_wait_ms);
         }
@@ -360,10 +388,19 @@ struct EdgeProcess::Impl {
         // What the edge left behind in its group, with no keeper to end it.
         if (edge_group > 0) ::kill(-edge_group, SIGKILL);
     }
-    // The edge outlived its keeper: asked as the keeper would have.
-    void ask_edge_to_end() {
-        if (management_port) send_stop_request(*management_port);
-        end_edge_group(SIGTERM);
+    // The edge outlived its keeper: asked as the keeper would have, without
+    // blocking the worker: SIGTERM follows the "stop" once goodbye_wait has
+    // passed, or at once when the port refused it.
+    void start_asking_edge_to_end() {
+        if (management_port) stop_request.emplace(*management_port);
+        if (!stop_request || stop_request->refused()) {
+            end_edge_group(SIGTERM);
+            return;
+        }
+        term_timer.expires_after(goodbye_wait);
+        term_timer.async_wait([this](boost::system::error_code ec) {
+            if (!ec) end_edge_group(SIGTERM);
+        });
     }
     // Signals the edge's group while the edge (its leader, whose id the group
     // carries) has not ended; nothing in a namespace of the keeper's own.
@@ -375,6 +412,8 @@ struct EdgeProcess::Impl {
     Fd lifeline;                                       // write end: closing it has the keeper end the edge
     boost::asio::posix::stream_descriptor exit_watch;  // the keeper's pidfd: readable once it has exited
     boost::asio::posix::stream_descriptor edge_watch;  // the edge's pidfd, outside a namespace of its own
+    boost::asio::steady_timer term_timer;              // SIGTERM after a "stop" to an edge without keeper
+    std::optional<StopRequest> stop_request;
     EdgePipe output;
     bool own_namespace = false;
     pid_t edge_group = 0;  // the edge's pid and process group, outside a namespace of its own
@@ -547,7 +586,7 @@ void EdgeProcess::ask_to_end() {
     if (!impl_->keeper_reaped) {
         impl_->lifeline.reset();  // the keeper asks the edge, then forces
     } else if (!impl_->edge_gone) {
-        impl_->ask_edge_to_end();
+        impl_->start_asking_edge_to_end();
     }
 }
 
