@@ -350,7 +350,10 @@ TEST(RealWindowEdge, AtRestOnlyAChangedPictureIsPresented) {
             },
             10s, 5ms))
             << "the line printed at rest never showed";
-        EXPECT_GT(tally().presented, later.presented) << "the line is on the screen without a frame presented";
+        // The tally is written just after the swap: on a loaded machine the
+        // pixels can be seen first.
+        EXPECT_TRUE(eventually([&] { return tally().presented > later.presented; }, 10s))
+            << "the line is on the screen without a frame presented";
     }
 
     // Shown again by the window system with nothing new to draw: drawn anew.
