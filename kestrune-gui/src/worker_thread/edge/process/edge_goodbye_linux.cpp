@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "worker_thread/edge/process/edge_goodbye.hpp"
 #include "worker_thread/edge/process/edge_goodbye_linux.hpp"
 
@@ -30,7 +28,8 @@ bool StopRequest::refused() const noexcept {
     if (::poll(&watched, 1, 0) <= 0 || (watched.revents & POLLERR) == 0) return false;
     int error = 0;
     socklen_t length = sizeof error;
-    return ::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == ECONNREFUSED;
+    // Refused, or failed otherwise: either way the datagram did not reach the edge.
+    return ::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
 }
 
 void send_stop_request(std::uint16_t port) noexcept { (void)StopRequest{port}; }

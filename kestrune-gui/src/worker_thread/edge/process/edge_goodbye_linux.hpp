@@ -22,7 +22,8 @@ public:
     // Turns readable (POLLERR) when the port refuses the datagram; -1 when
     // no socket could be made.
     int descriptor() const noexcept { return socket_.get(); }
-    // Whether the port has refused the datagram by now: nothing listens there.
+    // Whether the port has refused the datagram by now (nothing listens
+    // there), or sending it failed otherwise.
     bool refused() const noexcept;
 
 private:

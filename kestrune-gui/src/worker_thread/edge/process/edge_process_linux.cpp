@@ -178,9 +178,8 @@ bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms, const StopReque
             const int ready = ::poll(watched, refusal >= 0 ? 2 : 1, timeout_ms);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return false;
-            if (watched[0].revents != 0) return true;
-            if (stop->refused()) return false;
-            watched[1].fd = -1;  // some other error: the wait goes on for the edge alone
+            // The edge ended, or the socket has an error: the "stop" did not reach it.
+            return watched[0].revents != 0;
         }
     }
     for (int waited = 0; waited < timeout_ms; waited += 10) {
