@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "worker_thread/edge/process/edge_goodbye.hpp"
 #include "worker_thread/edge/process/edge_goodbye_linux.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -31,7 +30,5 @@ bool StopRequest::refused() const noexcept {
     // Refused, or failed otherwise: either way the datagram did not reach the edge.
     return ::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
 }
-
-void send_stop_request(std::uint16_t port) noexcept { (void)StopRequest{port}; }
 
 }  // namespace kestrune_gui::worker_thread

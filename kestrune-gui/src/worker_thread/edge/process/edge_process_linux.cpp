@@ -391,8 +391,9 @@ struct EdgeProcess::Impl {
     // blocking the worker: SIGTERM follows the "stop" once goodbye_wait has
     // passed, or at once when the port refused it.
     void start_asking_edge_to_end() {
-        if (management_port) stop_request.emplace(*management_port);
-        if (!stop_request || stop_request->refused()) {
+        const std::optional<StopRequest> stop =
+            management_port ? std::optional<StopRequest>(std::in_place, *management_port) : std::nullopt;
+        if (!stop || stop->refused()) {
             end_edge_group(SIGTERM);
             return;
         }
@@ -412,7 +413,6 @@ struct EdgeProcess::Impl {
     boost::asio::posix::stream_descriptor exit_watch;  // the keeper's pidfd: readable once it has exited
     boost::asio::posix::stream_descriptor edge_watch;  // the edge's pidfd, outside a namespace of its own
     boost::asio::steady_timer term_timer;              // SIGTERM after a "stop" to an edge without keeper
-    std::optional<StopRequest> stop_request;
     EdgePipe output;
     bool own_namespace = false;
     pid_t edge_group = 0;  // the edge's pid and process group, outside a namespace of its own
