@@ -503,6 +503,20 @@ bool give_file_capabilities(const kt::FakeEdgeDir& dir) {
     return std::system(command.c_str()) == 0;
 }
 
+// Kestrune as a process of its own: a child that runs the worker, has it
+// start the edge and waits to be killed. Its pid (or -1).
+pid_t fork_program_running_an_edge() {
+    const pid_t program = ::fork();
+    if (program == 0) {
+        auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
+        auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
+        std::thread worker(wt::run, std::move(from_window), std::move(to_window));
+        (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
+        for (;;) ::pause();
+    }
+    return program;
+}
+
 TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
     for (const auto& variant : edge_variants) {
         SCOPED_TRACE(variant.name);
@@ -515,15 +529,8 @@ TEST_F(EdgeSupervisor, KilledProgramLeavesNoEdge) {
         }
         std::filesystem::remove(dir.path() / "kid.pid");
         dir.script(std::string(variant.script) + "hang\n");
-        const pid_t program = ::fork();
+        const pid_t program = fork_program_running_an_edge();
         ASSERT_GE(program, 0);
-        if (program == 0) {
-            auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
-            auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
-            std::thread worker(wt::run, std::move(from_window), std::move(to_window));
-            (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
-            for (;;) ::pause();
-        }
         const auto record = dir.take_record();
         ASSERT_TRUE(record);
         const auto kid = pid_in(dir, "kid.pid");
@@ -720,15 +727,8 @@ TEST_F(EdgeSupervisor, KilledProgramsKeeperAsksTheEdgeToEnd) {
             continue;
         }
         dir.script(goodbye_edges[0].script);
-        const pid_t program = ::fork();
+        const pid_t program = fork_program_running_an_edge();
         ASSERT_GE(program, 0);
-        if (program == 0) {
-            auto [to_worker, from_window] = ch::make_channel<wt::ToWorker>(wt::channel_capacity);
-            auto [to_window, from_worker] = ch::make_channel<wt::ToMain>(wt::channel_capacity);
-            std::thread worker(wt::run, std::move(from_window), std::move(to_window));
-            (void)to_worker.send(wt::ToWorker::StartN2N{demo_settings()});
-            for (;;) ::pause();
-        }
         const auto record = dir.take_record();
         ASSERT_TRUE(record);
         ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
