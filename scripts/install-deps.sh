@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils xdotool xclip imagemagick tesseract-ocr
-  libcap2-bin iproute2 util-linux
+  libcap2-bin iproute2 util-linux gdb
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file

@@ -65,7 +65,7 @@ TEST(RealWindowCopy, CopyOutputPutsThePaneLinesOnTheClipboard) {
                          {"NO_COLOR", "1"},
                          {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.stderr_text();
+    ASSERT_TRUE(window) << app.whereabouts();
     auto buttons = [&] {
         const auto p = kt::grab_window(x.display(), *window);
         return p ? kt::find_buttons(*p) : std::vector<kt::Rect>{};

@@ -81,7 +81,7 @@ struct EdgeApp {
         env.insert(more_env.begin(), more_env.end());
         app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
         const auto w = x.find_window("Kestrune System", 60s);
-        ASSERT_TRUE(w) << app->stderr_text();
+        ASSERT_TRUE(w) << app->whereabouts();
         window = *w;
     }
     std::optional<Rect> button() const {

@@ -67,7 +67,7 @@ TEST(RealWindowFonts, CharactersAddedBetweenFramesAreDrawn) {
                                        {"KESTRUNE_TEST_KEY", "fntkeyxyz"},
                                        {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.stderr_text();
+    ASSERT_TRUE(window) << app.whereabouts();
     std::optional<kt::Rect> start;
     ASSERT_TRUE(kt::eventually(
         [&] {

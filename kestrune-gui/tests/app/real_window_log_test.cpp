@@ -70,7 +70,7 @@ TEST(RealWindowLog, UnreadStandardOutputBlocksNothing) {
     options.stdout_unread_pipe = true;
     kt::AppProcess app(options);
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.stderr_text();
+    ASSERT_TRUE(window) << app.whereabouts();
 
     const auto running_edge = [&]() -> std::optional<pid_t> {
         for (pid_t pid : kt::launched_edges(dir.path()))
@@ -117,7 +117,7 @@ TEST(RealWindowLog, SecondInstanceInTheSameFolderEndsWith101) {
     const auto log_path = dir.path() / "kestrune.log";
     kt::AppProcess first(app_in(dir.path(), x));
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << first.stderr_text();
+    ASSERT_TRUE(window) << first.whereabouts();
     ASSERT_TRUE(eventually([&] {
         const auto log = kt::read_file(log_path);
         return log.find("Starting app") != std::string::npos && log.find("worker thread started") != std::string::npos;

@@ -89,7 +89,7 @@ struct ProblemApp {
                                     {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
                                     {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
         const auto w = x.find_window("Kestrune System", 20s);
-        ASSERT_TRUE(w) << app->stderr_text();
+        ASSERT_TRUE(w) << app->whereabouts();
         window = *w;
     }
     void click_button() {

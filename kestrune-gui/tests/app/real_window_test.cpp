@@ -19,7 +19,7 @@ TEST(RealWindow, OpensClosesAndLogsLifeCycle) {
     kt::AppProcess app(
         {KESTRUNE_EXE, {}, dir.path(), {{"DISPLAY", x.display()}, {"TERM", std::nullopt}, {"NO_COLOR", std::nullopt}}});
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.stderr_text();
+    ASSERT_TRUE(window) << app.whereabouts();
     std::filesystem::create_directories(KESTRUNE_ARTIFACT_DIR);
     x.screenshot(*window, std::filesystem::path(KESTRUNE_ARTIFACT_DIR) / "spine-window.png");
     ASSERT_TRUE(x.send_close(*window));

@@ -36,7 +36,7 @@ TEST(RealWindowUi, StartClickSendsOneStartCommandWithTheKeyMasked) {
                          // Refused at once: the version row shows the failure.
                          {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
     const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.stderr_text();
+    ASSERT_TRUE(window) << app.whereabouts();
 
     const std::filesystem::path artifacts(KESTRUNE_ARTIFACT_DIR);
     std::filesystem::create_directories(artifacts);
