@@ -40,8 +40,49 @@ session_file="$prefix.session"  # "<display number> <Xvfb pid> <wine server's ma
 # No inherited streams (fd 9 is the prefix lock).
 quiet() { "$@" </dev/null >/dev/null 2>&1 9>&-; }
 
+# The session's X server still runs: its process is still that Xvfb, with the
+# session's display on its command line. Its socket file proves nothing: an X
+# server of another network namespace may have replaced it (see start_xvfb).
 xvfb_alive() { # display, pid
-  [[ -n "$1" && -n "$2" && -S "/tmp/.X11-unix/X$1" ]] && grep -q '^Xvfb' "/proc/$2/cmdline" 2>/dev/null
+  [[ -n "$1" && -n "$2" ]] || return 1
+  local cmdline
+  cmdline="$(tr '\0' ' ' 2>/dev/null <"/proc/$2/cmdline")" || return 1
+  [[ "$cmdline" == "Xvfb :$1 "* ]]
+}
+
+# Starts the session's X server; sets number and pid. Its display number is
+# taken from 100 up, under a lock shared by every session on the machine: an X
+# server started with -displayfd (the window tests' own) takes the lowest
+# number whose abstract socket is free in its network namespace and replaces
+# the socket file of a server of another namespace with that number. Some
+# Wine sessions run inside a namespace of their own, so they keep out of that
+# range, and out of each other's way.
+start_xvfb() {
+  local display_file n ready="" deadline
+  display_file="$(mktemp "${TMPDIR:-/tmp}/kestrune-wine-display.XXXXXX")"
+  exec 8>/tmp/kestrune-wine-displays.lock
+  flock 8
+  for n in $(seq 100 299); do
+    [[ -e "/tmp/.X11-unix/X$n" ]] && continue
+    : >"$display_file"
+    # Xvfb writes the number to fd 3 once it listens.
+    Xvfb ":$n" -displayfd 3 -screen 0 "${KESTRUNE_WINE_SCREEN:-1920x1080x24}" -nolisten tcp \
+      3>"$display_file" </dev/null >/dev/null 2>&1 8>&- 9>&- &
+    pid=$!
+    deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+      [[ -s "$display_file" ]] && { ready=yes; break; }
+      sleep 0.05
+    done
+    [[ -n "$ready" ]] && break
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  flock -u 8
+  exec 8>&-
+  rm -f "$display_file"
+  [[ -n "$ready" ]] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
+  number="$n"
 }
 
 if [[ "$1" == --server-stop ]]; then
@@ -76,18 +117,7 @@ fi
 number="" pid="" mark=""
 read -r number pid mark 2>/dev/null <"$session_file" || true
 if ! xvfb_alive "$number" "$pid"; then
-  display_file="$(mktemp "${TMPDIR:-/tmp}/kestrune-wine-display.XXXXXX")"
-  # Xvfb picks a free display and writes its number to fd 3 once it is ready.
-  Xvfb -displayfd 3 -screen 0 "${KESTRUNE_WINE_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 9>&- &
-  pid=$!
-  for _ in $(seq 200); do
-    [[ -s "$display_file" ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  number="$(tr -dc 0-9 <"$display_file")"
-  rm -f "$display_file"
-  [[ -n "$number" ]] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
+  start_xvfb
   echo "$number $pid $mark" >"$session_file"
 fi
 export DISPLAY=":$number"
