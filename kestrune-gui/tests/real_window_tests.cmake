@@ -4,6 +4,7 @@ if(NOT WIN32)
   find_package(X11 REQUIRED)
   add_library(kestrune_test_fixtures STATIC
     fixtures/app_process.cpp
+    fixtures/command_output.cpp
     fixtures/display/xvfb_session.cpp
     fixtures/display/window_pixels.cpp
     fixtures/display/x11_window_title.cpp

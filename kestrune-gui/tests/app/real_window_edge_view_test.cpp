@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdio.h>
 
-#include <array>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "fixtures/command_output.hpp"
 #include "fixtures/edge/real_n2n.hpp"
 
 namespace kt = kestrune_test;
@@ -34,13 +33,11 @@ constexpr auto supernode_loss_limit = 60s;
 // Addresses of the namespace's devices other than loopback, "DEVICE ADDRESS/PREFIX" per line.
 std::string device_addresses(const kt::NetNamespace& ns) {
     std::string out;
-    const std::string command = kt::ip_program() + " -n " + ns.name() + " -4 -o addr show";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 512> line{};
+    std::istringstream lines(kt::command_output(kt::ip_program() + " -n " + ns.name() + " -4 -o addr show").text);
     const std::regex row(R"(^\d+:\s+(\S+)\s+inet\s+(\S+))");
-    while (pipe && std::fgets(line.data(), line.size(), pipe.get())) {
-        std::cmatch m;
-        if (std::regex_search(line.data(), m, row) && m[1] != "lo") out += m[1].str() + " " + m[2].str() + "\n";
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row) && m[1] != "lo") out += m[1].str() + " " + m[2].str() + "\n";
     }
     return out;
 }
