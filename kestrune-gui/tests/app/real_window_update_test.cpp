@@ -80,7 +80,7 @@ TEST(RealWindowUpdate, ShowsTheServedVersion) {
         const Server server({Server::Certificate::Localhost, Server::Reply{200, R"({"version":"4.7.1"})"}});
         Window w(server.url(), trust);
         ASSERT_TRUE(w.x.ok());
-        ASSERT_TRUE(w.id) << w.app->stderr_text();
+        ASSERT_TRUE(w.id) << w.app->whereabouts();
         const auto text = w.wait_for_text("new version: 4.7.1", artifact);
         EXPECT_NE(text.find("new version: 4.7.1"), std::string::npos) << text;
         EXPECT_EQ(text.find("fetching version failed"), std::string::npos) << text;
@@ -108,7 +108,7 @@ TEST(RealWindowUpdate, ShowsOnlyTheVersionOfADocumentWithOtherStrings) {
         const Server server({Server::Certificate::Localhost, Server::Reply{200, c.body}});
         Window w(server.url());
         ASSERT_TRUE(w.x.ok());
-        ASSERT_TRUE(w.id) << w.app->stderr_text();
+        ASSERT_TRUE(w.id) << w.app->whereabouts();
         const auto text = w.wait_for_text(c.shown, c.artifact);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         for (const auto& piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << piece << " in " << text;
@@ -119,7 +119,7 @@ TEST(RealWindowUpdate, ShowsOnlyTheVersionOfADocumentWithOtherStrings) {
 TEST(RealWindowUpdate, ShowsFailureWithTheServerDown) {
     Window w("https://localhost:" + std::to_string(kt::closed_port()) + "/version.json");
     ASSERT_TRUE(w.x.ok());
-    ASSERT_TRUE(w.id) << w.app->stderr_text();
+    ASSERT_TRUE(w.id) << w.app->whereabouts();
     const auto text = w.wait_for_text("fetching version failed", "update-failed.png");
     EXPECT_NE(text.find("fetching version failed"), std::string::npos) << text;
     EXPECT_EQ(text.find("new version"), std::string::npos) << text;
@@ -132,7 +132,7 @@ TEST(RealWindowUpdate, ClosingWhileTheCheckHangs) {
     const Server server({Server::Certificate::Localhost, std::nullopt});
     Window w(server.url());
     ASSERT_TRUE(w.x.ok());
-    ASSERT_TRUE(w.id) << w.app->stderr_text();
+    ASSERT_TRUE(w.id) << w.app->whereabouts();
     ASSERT_TRUE(server.wait_for_connections(1, 20s));
     const auto text = w.wait_for_text("Stopped", "update-hanging.png", std::nullopt);
     EXPECT_EQ(text.find("version:"), std::string::npos) << text;
