@@ -170,6 +170,14 @@ if(WIN32)
               ${CMAKE_BINARY_DIR}/test-artifacts)
     set_tests_properties(WindowsScaledDisplay.WindowOpensLargeEnough PROPERTIES LABELS "windows;app" TIMEOUT 600
       RUN_SERIAL TRUE)
+    # The Wine session keeps its X server while a window test's X server of
+    # another network namespace comes and goes. Restarts the session, so it
+    # runs alone; needs root.
+    add_test(NAME WindowsSession.KeepsItsDisplayBesideOtherNamespaces
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_session_display_test.sh
+              ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX})
+    set_tests_properties(WindowsSession.KeepsItsDisplayBesideOtherNamespaces PROPERTIES LABELS "windows;app"
+      TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
   else()
     message(WARNING "No host C++ compiler with Xlib headers: the Wine smoke test is left out")
   endif()
