@@ -47,3 +47,6 @@ endif()
 # with the compiler that builds kestrune.exe.
 file(WRITE ${CMAKE_BINARY_DIR}/windows-toolchain.env
   "CC=${CMAKE_C_COMPILER}\nAR=${CMAKE_AR}\nRANLIB=${CMAKE_RANLIB}\nSTRIP=${CMAKE_STRIP}\n")
+
+# The imports that are not Known DLLs, delay-loaded (kestrune_delay_load_imports).
+include(${CMAKE_CURRENT_LIST_DIR}/DelayImports.cmake)

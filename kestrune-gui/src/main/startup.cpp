@@ -12,6 +12,8 @@
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
 #include "main/close_signals.hpp"
+#include "main/dll_search.hpp"
+#include "main/folder_safety.hpp"
 #include "main/window/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
@@ -47,6 +49,8 @@ int fail(const std::string& description) {
 }  // namespace
 
 int run_app() {
+    // Before any DLL is loaded by name, the delay-loaded imports included.
+    if (auto error = restrict_dll_search()) return fail(*error);
     prepare_process();
     catch_close_signals();
     // Before anything is looked for in the working directory.
@@ -83,6 +87,7 @@ int run_app() {
 
     KESTRUNE_LOG_INFO(log_target, "Starting app");
     if (working_directory_note) KESTRUNE_LOG_INFO(log_target, *working_directory_note);
+    if (auto note = check_folders_for_administrator()) KESTRUNE_LOG_WARN(log_target, *note);
 
     // The window system going away takes the same road as a close, from
     // inside the toolkit, and ends the process there.
