@@ -17,7 +17,7 @@ foreach(dll ${KESTRUNE_DELAY_LOADED_DLLS})
   string(REGEX REPLACE "\\.dll$" "" _name "${_lower}")
   set(_lib ${KESTRUNE_DELAY_IMPORT_DIR}/lib${_name}.a)
   add_custom_command(OUTPUT ${_lib}
-    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/make-delay-import-lib.sh ${KESTRUNE_MINGW_TRIPLE} ${dll} ${_lib}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/make-delay-import-lib.sh ${CMAKE_C_COMPILER} ${dll} ${_lib}
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-delay-import-lib.sh
     COMMENT "Delay-import library for ${dll}")
   list(APPEND KESTRUNE_DELAY_IMPORT_LIBS ${_lib})

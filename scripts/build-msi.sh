@@ -22,7 +22,9 @@ for file in kestrune.exe README.txt THIRD-PARTY-NOTICES.txt; do
   [[ -f "$folder/$file" ]] || fail "$folder holds no $file"
 done
 
-defines=(-D "Version=$version" -D "SourceDir=$folder" -D "IconFile=$icon")
+# wixl takes only relative paths to the files it packs: they are named from
+# the scratch folder.
+defines=(-D "Version=$version" -D SourceDir=files -D IconFile=kestrune.ico)
 if [[ -f "$folder/edge.exe" ]]; then
   archives=("$folder"/n2n-*.tar.gz)
   [[ -f "${archives[0]}" && -f "$folder/COPYING" ]] || fail "edge.exe without n2n's COPYING and source archive"
@@ -36,7 +38,9 @@ defines+=(-D "SizeKB=$(((bytes + 1023) / 1024))")
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-msi.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-wixl -a x64 "${defines[@]}" -o "$work/kestrune.msi" "$here/packaging/kestrune.wxs" >"$work/wixl.log" 2>&1 ||
+ln -s "$(cd "$folder" && pwd)" "$work/files"
+cp "$icon" "$work/kestrune.ico"
+(cd "$work" && wixl -a x64 "${defines[@]}" -o kestrune.msi "$here/packaging/kestrune.wxs") >"$work/wixl.log" 2>&1 ||
   fail "wixl failed: $(cat "$work/wixl.log")"
 # The whole RemoveFile table: the install folder and the log Kestrune wrote
 # there, both on removal (mode 2).

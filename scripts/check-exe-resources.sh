@@ -13,17 +13,85 @@
 #    as text), product name "Kestrune", file description "Kestrune System",
 #    original file name kestrune.exe, in a string table that the translation
 #    list names (Explorer shows nothing otherwise).
+#  - it imports before main only Known DLLs, which Windows always takes from
+#    System32; any other DLL it uses is delay-loaded (loaded by name after
+#    the program has restricted its DLL search to System32), never found
+#    beside the program. With --imports only this is checked (edge.exe).
 # Prints the fields as Explorer's Properties show them; on any missing or wrong
 # field prints why and exits 1.
 #   scripts/check-exe-resources.sh EXE VERSION
+#   scripts/check-exe-resources.sh --imports EXE
 set -euo pipefail
+imports_only=0
+if (($# == 2)) && [[ "$1" == --imports ]]; then
+  imports_only=1
+  shift
+  set -- "$1" ""
+fi
 if (($# != 2)); then
-  echo "usage: $0 EXE VERSION" >&2
+  echo "usage: $0 EXE VERSION | --imports EXE" >&2
   exit 2
 fi
 exe="$1" version="$2"
 fail() { echo "check-exe-resources: $(basename "$exe"): $*" >&2; exit 1; }
 [[ -f "$exe" ]] || fail "no such file"
+
+# --- Imports: the import table (objdump), and the delay-load descriptors
+# found in the image (GNU ld leaves the PE header's delay-import entry empty).
+# Windows 10/11's Known DLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session
+# Manager\KnownDLLs), and ntdll, which every process has before anything else.
+known_dlls=(advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp imm32 kernel32 msctf msvcrt
+  normaliz nsi ntdll ole32 oleaut32 psapi rpcrt4 sechost setupapi shcore shell32 shlwapi user32 wldap32 ws2_32)
+command -v x86_64-w64-mingw32-objdump >/dev/null || fail "x86_64-w64-mingw32-objdump (binutils-mingw-w64) is not installed"
+static_imports="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
+for dll in $static_imports; do
+  lower="$(tr '[:upper:]' '[:lower:]' <<<"${dll%.[dD][lL][lL]}")"
+  [[ " ${known_dlls[*]} " == *" $lower "* ]] ||
+    fail "imports $dll before main, which is not a Known DLL: Windows looks for it beside the program first (delay-load it)"
+done
+delay_loaded="$(perl - "$exe" <<'PERL'
+use strict;
+use warnings;
+open(my $fh, '<:raw', $ARGV[0]) or die "cannot read the program\n";
+my $data = do { local $/; <$fh> };
+sub u16 { unpack('v', substr($data, $_[0], 2)) }
+sub u32 { unpack('V', substr($data, $_[0], 4)) }
+my $pe = u32(0x3c);
+die "not a PE file\n" unless substr($data, $pe, 4) eq "PE\0\0";
+my $sections = u16($pe + 6);
+my $optional = $pe + 24;
+my $image_size = u32($optional + 56);
+my $table = $optional + u16($pe + 20);
+my @sections = map { my $s = $table + 40 * $_; [u32($s + 12), u32($s + 8), u32($s + 20), u32($s + 16)] } 0 .. $sections - 1;
+sub offset {
+    my ($rva) = @_;
+    for my $s (@sections) {
+        my ($va, $vsize, $raw, $rsize) = @$s;
+        return $raw + $rva - $va if $rva >= $va && $rva < $va + $rsize;
+    }
+    return undef;
+}
+my %names;
+for my $s (@sections) {
+    my ($va, $vsize, $raw, $rsize) = @$s;
+    for (my $p = $raw; $p + 32 <= $raw + $rsize; $p += 4) {
+        next unless u32($p) == 1;
+        my @rva = map { u32($p + 4 * $_) } 1 .. 4;
+        next if grep { $_ == 0 || $_ >= $image_size } @rva;
+        my $name_at = offset($rva[0]);
+        next unless defined $name_at && defined offset($rva[2]) && defined offset($rva[3]);
+        my ($name) = substr($data, $name_at, 64) =~ /^([A-Za-z0-9_.-]+\.dll)\0/i;
+        $names{$name} = 1 if defined $name;
+    }
+}
+print join(' ', sort { lc $a cmp lc $b } keys %names), "\n";
+PERL
+)" || fail "the program's sections cannot be read"
+imports_line="$(basename "$exe") imports: before main only Known DLLs (${static_imports% }); delay-loaded: ${delay_loaded:-none}"
+if ((imports_only)); then
+  echo "$imports_line"
+  exit 0
+fi
 command -v wrestool >/dev/null || fail "wrestool (icoutils) is not installed"
 command -v xmllint >/dev/null || fail "xmllint (libxml2-utils) is not installed"
 command -v icotool >/dev/null || fail "icotool (icoutils) is not installed"
@@ -219,6 +287,7 @@ language="$table"
 [[ "$table" == 040904B0 ]] && language="English (United States), Unicode"
 echo "$(basename "$exe") manifest: execution level $level; supported OS Windows 10/11;" \
   "DPI awareness $dpi_awareness (dpiAware $dpi_aware); active code page $code_page"
+echo "$imports_line"
 echo "$(basename "$exe") icon: $first_icon, ${icon_sizes% } in 32-bit colour"
 echo "$(basename "$exe") properties: File description: $(string FileDescription);" \
   "File version: $(field FixedFileVersion); Product name: $(string ProductName);" \

@@ -19,7 +19,7 @@ packages=(
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file
-    icoutils libxml2-utils autoconf automake make unzip)
+    icoutils libxml2-utils autoconf automake make unzip wixl msitools)
 fi
 
 missing=()

@@ -6,19 +6,20 @@
 # to System32, instead of by Windows' loader before main. Put in a folder that
 # is searched before the tool chain's own (-L), it takes the import library's
 # place under the same name.
-#   scripts/make-delay-import-lib.sh TOOL_PREFIX DLL OUT
-# TOOL_PREFIX names the tool chain (x86_64-w64-mingw32: its -gcc-posix, -nm,
-# -dlltool); DLL is the DLL's file name as programs import it (OPENGL32.dll);
-# OUT the library to write (lib<name>.a).
+#   scripts/make-delay-import-lib.sh CC DLL OUT
+# CC is the tool chain's C compiler (its nm and dlltool are taken beside it);
+# DLL the DLL's file name as programs import it (OPENGL32.dll); OUT the
+# library to write (lib<name>.a).
 set -euo pipefail
 if (($# != 3)); then
-  echo "usage: $0 TOOL_PREFIX DLL OUT" >&2
+  echo "usage: $0 CC DLL OUT" >&2
   exit 2
 fi
-prefix="$1" dll="$2" out="$3"
+cc="$1" dll="$2" out="$3"
 fail() { echo "make-delay-import-lib: $*" >&2; exit 1; }
+prefix="$("$cc" -dumpmachine)"
 name="$(tr '[:upper:]' '[:lower:]' <<<"${dll%.[dD][lL][lL]}")"
-import_lib="$("$prefix-gcc-posix" -print-file-name="lib$name.a")"
+import_lib="$("$cc" -print-file-name="lib$name.a")"
 [[ -f "$import_lib" ]] || fail "the tool chain has no import library lib$name.a"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-delaylib.XXXXXX")"
@@ -36,5 +37,6 @@ data="$("$prefix-nm" -g --defined-only "$import_lib" 2>/dev/null |
   cat "$work/functions"
 } >"$work/$name.def"
 mkdir -p "$(dirname "$out")"
-"$prefix-dlltool" --input-def "$work/$name.def" --dllname "$dll" --output-delaylib "$work/lib$name.a"
+# Run where it writes: dlltool names the library's symbols after its path.
+(cd "$work" && "$prefix-dlltool" --input-def "$name.def" --dllname "$dll" --output-delaylib "lib$name.a")
 mv "$work/lib$name.a" "$out"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs dist/kestrune-<version>-win64.zip from the Windows build, in a folder
-# kestrune-<version>/:
+# kestrune-<version>/, and the installer dist/kestrune-<version>-win64.msi
+# with the same files (scripts/build-msi.sh):
 #   kestrune.exe              without debug information
 #   edge.exe                  n2n's edge, built from n2n's unchanged source
 #                             archive with kestrune.exe's tool chain
@@ -34,6 +35,7 @@ version="$(sed -n 's/^project(kestrune VERSION \([0-9][0-9.]*\).*/\1/p' "$here/C
 [[ -n "$version" ]] || fail "no version in CMakeLists.txt"
 name="kestrune-$version"
 zip_file="$here/dist/$name-win64.zip"
+msi_file="$here/dist/$name-win64.msi"
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-package.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
@@ -69,6 +71,7 @@ if [[ -f "$archive" ]]; then
   edge="$(bash "$here/scripts/build-windows-edge.sh" "$archive" "$build")"
   x86_64-w64-mingw32-strip -o "$folder/edge.exe" "$edge"
   summary+=("$(check_program "$folder/edge.exe" console)")
+  bash "$here/scripts/check-exe-resources.sh" --imports "$folder/edge.exe"
   top="$(tar -tzf "$archive" 2>/dev/null | head -n1 || true)"
   top="${top%%/*}"
   tar -xzOf "$archive" "$top/COPYING" >"$folder/COPYING" || fail "$archive holds no $top/COPYING"
@@ -88,6 +91,9 @@ sed 's/$/\r/' "$here/packaging/README-windows.txt" >"$folder/README.txt"
 mkdir -p "$here/dist"
 rm -f "$zip_file"
 (cd "$stage" && zip -q -X -r "$zip_file" "$name")
+rm -f "$msi_file"
+bash "$here/scripts/build-msi.sh" "$folder" "$build/kestrune-gui/generated/kestrune.ico" "$version" "$msi_file"
 printf '%s\n' "${summary[@]}"
 echo "$zip_file:"
 unzip -l "$zip_file" | sed -n '4,/^---------/p' | sed '$d'
+echo "$msi_file: $(stat -c %s "$msi_file") bytes, installs into C:\Program Files\Kestrune"

@@ -41,14 +41,15 @@ if(WIN32)
   gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
     ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
 
-  # The package step's check of kestrune.exe's manifest, icon and version
-  # information, on the program and on test programs with one fault each.
+  # The package step's check of kestrune.exe's manifest, icon, version
+  # information and imports, on the program and on test programs with one
+  # fault each.
   add_test(NAME WindowsResources.CheckPassesTheProgramAndRefusesEachFault
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/exe_resources_test.sh
             ${PROJECT_SOURCE_DIR}/scripts/check-exe-resources.sh $<TARGET_FILE:kestrune> ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.rc.in
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
-            ${KESTRUNE_ICON_FILE} ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER})
+            ${KESTRUNE_ICON_FILE} ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER} ${KESTRUNE_DELAY_IMPORT_DIR})
   set_tests_properties(WindowsResources.CheckPassesTheProgramAndRefusesEachFault PROPERTIES LABELS windows
     TIMEOUT 300)
 
@@ -71,6 +72,22 @@ if(WIN32)
   add_executable(kestrune_wine_message_box fixtures/wine/wine_message_box.cpp)
   target_link_options(kestrune_wine_message_box PRIVATE -municode)
   target_link_libraries(kestrune_wine_message_box PRIVATE kestrune_warnings)
+
+  # Reads a shortcut back through the shell, from inside the Wine session.
+  add_executable(kestrune_wine_shortcut fixtures/wine/wine_shortcut.cpp)
+  target_link_options(kestrune_wine_shortcut PRIVATE -municode)
+  target_link_libraries(kestrune_wine_shortcut PRIVATE ole32 uuid kestrune_warnings)
+
+  # A DLL that leaves a mark when it is loaded, and a program that loads a
+  # DLL by its bare name: the DLL search test plants the one and checks with
+  # the other that a plant can be loaded.
+  add_library(kestrune_wine_planted_dll SHARED fixtures/wine/wine_planted_dll.c)
+  set_target_properties(kestrune_wine_planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted)
+  target_link_options(kestrune_wine_planted_dll PRIVATE -static-libgcc)
+  target_link_libraries(kestrune_wine_planted_dll PRIVATE kestrune_warnings)
+  add_executable(kestrune_wine_load_by_name fixtures/wine/wine_load_by_name.c)
+  target_link_options(kestrune_wine_load_by_name PRIVATE -municode)
+  target_link_libraries(kestrune_wine_load_by_name PRIVATE kestrune_warnings)
 
   # The real program in a real window on the Wine session's Xvfb, driven from
   # the host through Xlib (a host program, built with the host's compiler).
@@ -159,6 +176,30 @@ if(WIN32)
               ${_kestrune_x11_helper} ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR}
               ${KESTRUNE_SUPERNODE} ${KESTRUNE_CHANNEL})
     set_tests_properties(WindowsPackage.FromTheZipAgainstARealSupernode PROPERTIES LABELS "windows;app;package"
+      TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+
+    # The installer as a user runs it, in a Wine prefix of its own: msiexec
+    # puts the files into Program Files, the Start-menu shortcut and the entry
+    # in "Apps"; the installed program against a real supernode in a private
+    # network namespace; a later version replaces it; removal leaves nothing.
+    # Also the zip unpacked into Documents, which the program notes in
+    # kestrune.log as a folder others may change.
+    set(_kestrune_dist ${PROJECT_SOURCE_DIR}/dist/kestrune-${PROJECT_VERSION}-win64)
+    add_test(NAME WindowsPackage.InstallerIntoProgramFilesAndRemoval
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_msi_test.sh
+              ${KESTRUNE_WINE_RUN} ${_kestrune_dist}.msi ${_kestrune_dist}.zip $<TARGET_FILE:kestrune>
+              ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_wine_shortcut> ${KESTRUNE_ICON_FILE}
+              ${PROJECT_SOURCE_DIR}/scripts/build-msi.sh ${KESTRUNE_N2N_DIR} ${KESTRUNE_SUPERNODE} ${KESTRUNE_CHANNEL})
+    set_tests_properties(WindowsPackage.InstallerIntoProgramFilesAndRemoval PROPERTIES LABELS "windows;app;package"
+      TIMEOUT 900 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
+    # DLLs planted beside the zip's kestrune.exe and edge.exe under the names
+    # they use, with Wine told to prefer them: none is loaded. In a Wine prefix
+    # and a network namespace of its own.
+    add_test(NAME WindowsPackage.PlantedDllsAreNotLoaded
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_dll_plant_test.sh
+              ${KESTRUNE_WINE_RUN} ${_kestrune_dist}.zip $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
+              $<TARGET_FILE:kestrune_wine_planted_dll> $<TARGET_FILE:kestrune_wine_load_by_name>)
+    set_tests_properties(WindowsPackage.PlantedDllsAreNotLoaded PROPERTIES LABELS "windows;app;package"
       TIMEOUT 600 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 
     # The window on a display scaled to 150% and 200% (Wine's LogPixels 144
