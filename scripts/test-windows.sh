@@ -2,10 +2,10 @@
 # The Windows side of the test command: installs the MinGW-w64 tool chain and
 # Wine when missing, cross-builds the program and its tests (preset windows),
 # runs the tests under Wine, builds the real n2n edge.exe (when ../shared/peers
-# is there), packs dist/kestrune-<version>-win64.zip (with n2n's edge.exe when
-# ../shared/peers holds n2n's source archive), and runs the real-window tests
-# of kestrune.exe under Wine inside Xvfb (with the stand-in edge, with the
-# real one, and from the zip).
+# is there), packs dist/kestrune-<version>-win64.zip and .msi (with n2n's
+# edge.exe when ../shared/peers holds n2n's source archive), and runs the
+# real-window tests of kestrune.exe under Wine inside Xvfb (with the stand-in
+# edge, with the real one, from the zip and installed from the .msi).
 # The Wine prefix lives in build/windows/wine-prefix; its session (wine server
 # and Xvfb, see scripts/wine-run.sh) is stopped at the end.
 set -euo pipefail
