@@ -53,34 +53,47 @@ delay_loaded="$(perl - "$exe" <<'PERL'
 use strict;
 use warnings;
 open(my $fh, '<:raw', $ARGV[0]) or die "cannot read the program\n";
-my $data = do { local $/; <$fh> };
-sub u16 { unpack('v', substr($data, $_[0], 2)) }
-sub u32 { unpack('V', substr($data, $_[0], 4)) }
+# Read where needed: the debug information is most of an unstripped program.
+sub at {
+    my ($offset, $length) = @_;
+    my $bytes = '';
+    sysseek($fh, $offset, 0) and sysread($fh, $bytes, $length);
+    return $bytes . ("\0" x ($length - length $bytes));
+}
+sub u16 { unpack('v', at($_[0], 2)) }
+sub u32 { unpack('V', at($_[0], 4)) }
 my $pe = u32(0x3c);
-die "not a PE file\n" unless substr($data, $pe, 4) eq "PE\0\0";
+die "not a PE file\n" unless at($pe, 4) eq "PE\0\0";
 my $sections = u16($pe + 6);
 my $optional = $pe + 24;
 my $image_size = u32($optional + 56);
 my $table = $optional + u16($pe + 20);
-my @sections = map { my $s = $table + 40 * $_; [u32($s + 12), u32($s + 8), u32($s + 20), u32($s + 16)] } 0 .. $sections - 1;
+my @sections = map {
+    my $s = $table + 40 * $_;
+    [unpack('Z8', at($s, 8)), u32($s + 12), u32($s + 8), u32($s + 20), u32($s + 16)]
+} 0 .. $sections - 1;
 sub offset {
     my ($rva) = @_;
     for my $s (@sections) {
-        my ($va, $vsize, $raw, $rsize) = @$s;
+        my (undef, $va, $vsize, $raw, $rsize) = @$s;
         return $raw + $rva - $va if $rva >= $va && $rva < $va + $rsize;
     }
     return undef;
 }
+# A descriptor: attributes 1, then the RVAs of the DLL's name, its handle,
+# its import address table and its name table, all inside the image.
 my %names;
 for my $s (@sections) {
-    my ($va, $vsize, $raw, $rsize) = @$s;
-    for (my $p = $raw; $p + 32 <= $raw + $rsize; $p += 4) {
-        next unless u32($p) == 1;
-        my @rva = map { u32($p + 4 * $_) } 1 .. 4;
+    my ($section, $va, $vsize, $raw, $rsize) = @$s;
+    next if $section =~ /^\.debug/ || $rsize < 32;
+    my @words = unpack('V*', at($raw, $rsize & ~3));
+    for (my $i = 0; $i + 8 <= @words; ++$i) {
+        next unless $words[$i] == 1;
+        my @rva = @words[$i + 1 .. $i + 4];
         next if grep { $_ == 0 || $_ >= $image_size } @rva;
         my $name_at = offset($rva[0]);
         next unless defined $name_at && defined offset($rva[2]) && defined offset($rva[3]);
-        my ($name) = substr($data, $name_at, 64) =~ /^([A-Za-z0-9_.-]+\.dll)\0/i;
+        my ($name) = at($name_at, 64) =~ /^([A-Za-z0-9_.-]+\.dll)\0/i;
         $names{$name} = 1 if defined $name;
     }
 }

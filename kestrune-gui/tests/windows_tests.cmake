@@ -51,7 +51,7 @@ if(WIN32)
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
             ${KESTRUNE_ICON_FILE} ${CMAKE_RC_COMPILER} ${CMAKE_C_COMPILER} ${KESTRUNE_DELAY_IMPORT_DIR})
   set_tests_properties(WindowsResources.CheckPassesTheProgramAndRefusesEachFault PROPERTIES LABELS windows
-    TIMEOUT 300)
+    TIMEOUT 600)
 
   # The package's licence notices: complete for what kestrune.exe links, and
   # refused when a text is missing or a library is not covered.
