@@ -54,7 +54,8 @@ edge="$(bash "$here/scripts/build-linux-edge.sh" "$archive" "$build/n2n-edge")"
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-deb.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
-root="$stage/root"
+# dpkg-shlibdeps looks for the files in debian/<package>.
+root="$stage/debian/kestrune"
 pkg="$here/packaging/linux"
 doc="$root/usr/share/doc/kestrune"
 mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/lib/kestrune" "$root/usr/share/applications" \
@@ -63,10 +64,10 @@ strip_to() { strip --remove-section=.comment --remove-section=.note --strip-unne
 strip_to "$build/kestrune-gui/kestrune" "$root/usr/lib/kestrune/kestrune"
 strip_to "$edge" "$root/usr/lib/kestrune/edge"
 install -m 755 "$pkg/kestrune.sh" "$root/usr/bin/kestrune"
-install -m 644 "$pkg/net.kestrune.Kestrune.desktop" "$root/usr/share/applications/"
+install -m 644 "$pkg/net.kestrune.kestrune.desktop" "$root/usr/share/applications/"
 day="$(date -u -d "@$epoch" +%Y-%m-%d)"
-sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$day/" "$pkg/net.kestrune.Kestrune.metainfo.xml" \
-  >"$root/usr/share/metainfo/net.kestrune.Kestrune.metainfo.xml"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$day/" "$pkg/net.kestrune.kestrune.metainfo.xml" \
+  >"$root/usr/share/metainfo/net.kestrune.kestrune.metainfo.xml"
 (cd "$build/kestrune-gui/icons" && find hicolor -name '*.png' -print0 |
   xargs -0 -I{} install -D -m 644 {} "$root/usr/share/icons/{}")
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$day/" "$pkg/kestrune.1" | gzip -9n >"$root/usr/share/man/man1/kestrune.1.gz"
@@ -82,9 +83,9 @@ install -m 755 "$pkg/postinst" "$pkg/postrm" "$root/DEBIAN/"
 
 # What the binaries link, as Debian's packages: dpkg-shlibdeps reads the
 # package's name from a control file of the usual layout.
-mkdir -p "$stage/debian"
+
 printf 'Source: kestrune\n\nPackage: kestrune\nArchitecture: %s\n' "$arch" >"$stage/debian/control"
-shlibs="$(cd "$stage" && dpkg-shlibdeps -O -e root/usr/lib/kestrune/kestrune -e root/usr/lib/kestrune/edge)"
+shlibs="$(cd "$stage" && dpkg-shlibdeps -O -edebian/kestrune/usr/lib/kestrune/kestrune -edebian/kestrune/usr/lib/kestrune/edge)"
 shlibs="${shlibs#shlibs:Depends=}"
 [[ -n "$shlibs" ]] || fail "dpkg-shlibdeps found no dependencies"
 
