@@ -50,7 +50,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUIL
   "-DCMAKE_C_FLAGS=$(flags CFLAGS) $(flags CPPFLAGS)" "-DCMAKE_CXX_FLAGS=$(flags CXXFLAGS) $(flags CPPFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" --target kestrune kestrune_hicolor_icons
-edge="$(bash "$here/scripts/build-linux-edge.sh" "$archive" "$build/n2n-edge")"
+edge="$(bash "$here/scripts/build-linux-edge.sh" "$archive" "$here/build/n2n-edge")"
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-deb.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
