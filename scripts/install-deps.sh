@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils xdotool xclip imagemagick tesseract-ocr
   libcap2-bin iproute2 util-linux gdb
+  autoconf automake make fakeroot lintian desktop-file-utils appstream adduser procps
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 zip file

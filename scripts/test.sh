@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the Linux
-# build, the core tests under ASan+UBSan, under TSan and built by clang with
+# build and package, the core tests under ASan+UBSan, under TSan and built by clang with
 # warnings as errors, a short run of every fuzz target, and the Windows cross
 # build with its tests under Wine.
 set -euo pipefail
@@ -24,6 +24,11 @@ fi
 step "Linux build"
 cmake --preset dev -DKESTRUNE_WERROR=ON >/dev/null
 cmake --build --preset dev -j "$jobs"
+# The Linux package, which the package tests check, install and run.
+if [[ -f "$peers/n2n-3.1.1.tar.gz" ]]; then
+  step "Linux package"
+  bash scripts/package-linux.sh
+fi
 step "Linux tests"
 ctest --preset dev -j "$jobs"
 

@@ -20,6 +20,7 @@
 #include "main/window/gui.hpp"
 #include "main/native/session_end.hpp"
 #include "main/native/shown_picture.hpp"
+#include "main/native/window_identity.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 
@@ -187,8 +188,10 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     // The start size is in points: on a scaled display (150%, 200%) the window
     // opens that much larger, as its text and panels are.
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    hint_window_identity();
     std::unique_ptr<GLFWwindow, WindowDeleter> window(glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
+    set_window_icon(window.get());
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
     if (app.on_session_end) watch_session_end(window.get(), app.on_session_end);
