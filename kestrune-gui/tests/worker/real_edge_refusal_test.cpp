@@ -116,7 +116,8 @@ TEST(RealEdgeRefusal, AnAcceptedRegistrationTakesTheRefusalAway) {
         return p && !p->problem;
     };
     ASSERT_TRUE(next_such(*w, gone, seen, 60s)) << seen;
-    EXPECT_NE(seen.find("[OK] edge <<< ================ >>> supernode"), std::string::npos) << seen;
+    // (describe() cuts lines at 80 characters.)
+    EXPECT_NE(seen.find("[OK] edge <<< ====="), std::string::npos) << seen;
     w->stop();
     const auto rest = w->until_stopped();
     EXPECT_TRUE(kt::problems(rest).empty()) << kt::summary(rest);
