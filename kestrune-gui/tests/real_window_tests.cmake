@@ -57,3 +57,19 @@ if(NOT WIN32)
   # The supernode's end is seen only after the edge's re-registration period.
   gtest_discover_tests(kestrune_real_edge_view_tests PROPERTIES LABELS app TIMEOUT 180 DISCOVERY_TIMEOUT 60)
 endif()
+
+# Debian 12's own n2n edge (the package n2n, version 1.3), downloaded by the
+# test, in a real window (Linux, Xvfb).
+if(NOT WIN32)
+  kestrune_add_app_tests(kestrune_debian_edge_app_tests SOURCES app/real_window_debian_edge_test.cpp)
+endif()
+
+# The real edge refused by its supernode, then accepted, under the worker (no
+# window): root and the real n2n, as above.
+if(NOT WIN32)
+  kestrune_add_app_tests(kestrune_real_edge_refusal_tests
+    SOURCES worker/real_edge_refusal_test.cpp fixtures/edge/fake_edge_setup.cpp
+    LIBRARIES kestrune_core kestrune_build_config
+    TIMEOUT 300
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+endif()

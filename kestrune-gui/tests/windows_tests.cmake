@@ -134,6 +134,12 @@ if(WIN32)
         WindowsLog.LogFileThatCannotBeCreatedIsShownInAMessageBox
         WindowsLog.StartedInTheSystemDirectoryWorksInTheProgramsFolder PROPERTIES LABELS "windows;app" TIMEOUT 300
         RESOURCE_LOCK wine_display)
+      # Started in a folder without edge.exe, with edge.exe beside kestrune.exe:
+      # the problem says where it is and how to start Kestrune there.
+      add_test(NAME WindowsProblem.StartedInAnotherFolderNamesTheEdgeBesideTheProgram
+        COMMAND ${_kestrune_log_test} other-folder ${_kestrune_log_test_args})
+      set_tests_properties(WindowsProblem.StartedInAnotherFolderNamesTheEdgeBesideTheProgram PROPERTIES
+        LABELS "windows;app" TIMEOUT 300 RESOURCE_LOCK wine_display)
     endif()
 
     # The real n2n edge.exe against a real Linux supernode, both in a private

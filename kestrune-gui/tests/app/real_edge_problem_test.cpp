@@ -190,6 +190,15 @@ TEST_P(RealEdgeProblem, TheWindowSaysWhyAndTheLogHasItOnce) {
             wait_for_panel(k, artifact, [](const std::string& t) { return t.find("Stopped") != std::string::npos; });
         // It stays once the edge has gone: that is when it is read.
         EXPECT_TRUE(holds_all(stopped, c.shown)) << stopped;
+    } else {
+        // Stopped, the edge tries no more: the problem stays, in words for that.
+        ASSERT_NO_FATAL_FAILURE(k.click_button());
+        const auto stopped =
+            wait_for_panel(k, std::string("real-edge-problem-") + c.name + "-stopped.png", [](const std::string& t) {
+                return t.find("Stopped") != std::string::npos && t.find("was not reached") != std::string::npos;
+            });
+        EXPECT_NE(stopped.find("was not reached"), std::string::npos) << stopped << "\n" << k.log();
+        EXPECT_EQ(stopped.find("keeps trying"), std::string::npos) << stopped;
     }
     const auto log = k.log();
     EXPECT_EQ(kt::count(log, "[INFO] n2n problem: " + c.logged), 1u) << log;

@@ -46,6 +46,10 @@ struct FakeProblem {
     std::string script;
     std::vector<std::string> shown;
     std::vector<std::string> not_shown;
+    // Once stopped, when the words change with the edge's end: what the
+    // panel shows then, and what it no longer says.
+    std::string stopped_shown = {};
+    std::string stopped_not_shown = {};
 };
 
 void PrintTo(const FakeProblem& c, std::ostream* out) { *out << c.name; }
@@ -68,6 +72,17 @@ const FakeProblem cases[] = {
      "argument[-1]\\n\nexit 1\n",
      {"ended by itself", "Invalid argument", "Stopped"},
      {}},
+    // src/edge.c:1221 twice, unanswered: the edge keeps asking, until Stop.
+    {"supernode_not_answering",
+     "out 17/Dec/2026 17:40:01 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] asking for IP "
+     "address\\n\n"
+     "out 17/Dec/2026 17:40:04 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] asking for IP "
+     "address\\n\n"
+     "hang\n",
+     {"does not answer", "keeps trying", "Running"},
+     {},
+     "did not answer",
+     "keeps trying"},
 };
 
 struct ProblemApp {
@@ -140,15 +155,19 @@ TEST_P(RealWindowProblem, ShownUntilTheNextStart) {
     if (text.find("Running") != std::string::npos) {
         ASSERT_NO_FATAL_FAILURE(a.click_button());
     }
+    const std::string stays = c.stopped_shown.empty() ? c.shown.front() : c.stopped_shown;
+    std::vector<std::string> gone;
+    if (!c.stopped_not_shown.empty()) gone.push_back(c.stopped_not_shown);
     const auto stopped =
-        a.wait_for_panel({c.shown.front(), "Stopped"}, {}, std::string("window-problem-") + c.name + "-stopped.png");
-    EXPECT_NE(stopped.find(c.shown.front()), std::string::npos) << stopped;
+        a.wait_for_panel({stays, "Stopped"}, gone, std::string("window-problem-") + c.name + "-stopped.png");
+    EXPECT_NE(stopped.find(stays), std::string::npos) << stopped;
+    for (const auto& s : gone) EXPECT_EQ(stopped.find(s), std::string::npos) << s << " in: " << stopped;
     std::ofstream(a.dir.path() / "fake-edge.script") << "manage\nout all is well\\n\nhang\n";
     ASSERT_NO_FATAL_FAILURE(a.click_button());
-    const auto next = a.wait_for_panel({"Running", "Supernode: connected"}, {c.shown.front()},
+    const auto next = a.wait_for_panel({"Running", "Supernode: connected"}, {stays},
                                        std::string("window-problem-") + c.name + "-next-start.png");
     EXPECT_NE(next.find("Supernode: connected"), std::string::npos) << next;
-    EXPECT_EQ(next.find(c.shown.front()), std::string::npos) << next;
+    EXPECT_EQ(next.find(stays), std::string::npos) << next;
     ASSERT_TRUE(a.x.send_close(a.window));
     EXPECT_EQ(a.app->wait_exit(10s), 0) << a.app->stderr_text();
 }

@@ -98,6 +98,15 @@ const std::vector<RealLine> real_lines = {
      std::nullopt},
     {stamp + "[edge.c:1112] starting n2n edge 3.1.1 Dec 17 2026 16:00:00", std::nullopt},
     {stamp + "[edge_utils.c:1042] WARNING: sendto failed (22) Invalid argument", std::nullopt},
+    // src/n2n.c:583 in n2n 1.3.2's words (Debian 12's package n2n), before its
+    // usage text: it cannot take n2n 3's options.
+    {"Welcome to n2n v.1.3.2 for unknown", failure(Kind::NotN2N3)},
+    {"Welcome to n2n v.2.8.0 for Linux", failure(Kind::NotN2N3)},
+    // n2n 3.1.1's own banner comes with its usage text when it rejects an option.
+    {"Welcome to n2n v.3.1.1 for Linux", std::nullopt},
+    {"edge -d <tun device> -a <tun IP address> -c <community> -k <encrypt key> -s <netmask> [-u <uid> -g <gid>][-f]"
+     "[-m <MAC address>]",
+     std::nullopt},
     // A TUNSETIFF error the table does not know: no problem of its own.
     {stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Invalid argument[-1]", std::nullopt},
 };
@@ -138,6 +147,19 @@ const std::string not_answering =
 const std::string unresolved =
     "The supernode is not reached: its name cannot be looked up. Check this "
     "computer's internet connection; the edge keeps trying.";
+// The same, once the edge has ended: nothing tries any more.
+const std::string not_answered =
+    "The supernode was not reached: it did not answer. Check this computer's internet connection and firewall, then "
+    "press Start.";
+const std::string not_resolved =
+    "The supernode was not reached: its name could not be looked up. Check this computer's internet connection, then "
+    "press Start.";
+const std::string address_in_use =
+    "The supernode refuses the edge: its address is still in use there. Press Stop, wait a minute, then press Start.";
+const std::string address_was_in_use =
+    "The supernode refused the edge: its address was still in use there. Wait a minute, then press Start.";
+const std::string credentials_refused =
+    "The supernode does not accept the edge's user name or password. Ask whoever runs the supernode to check them.";
 
 struct WatchCase {
     const char* what;
@@ -161,6 +183,20 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
     const std::string in_use = stamp +
                                "[edge_utils.c:2558] ERROR: authentication error, MAC or IP address already "
                                "in use or not released yet by supernode";
+    const std::string not_recognized =
+        stamp + "[edge_utils.c:2556] ERROR: authentication error, username or password not recognized by supernode";
+    const std::string ok = stamp + "[edge_utils.c:2508] [OK] edge <<< ================ >>> supernode";
+    // Debian 12's n2n 1.3.2 edge, given Kestrune's options.
+    const std::vector<std::string> n2n_1 = {
+        "18/Dec/2026 03:54:01 [     edge.c:1136] Using supernode 127.0.0.1:10090",
+        "Welcome to n2n v.1.3.2 for unknown",
+        "Built on 04/17/18 07:52:27 AM",
+        "Copyright 2007-08 - http://www.ntop.org",
+        "",
+        "edge -d <tun device> -a <tun IP address> -c <community> -k <encrypt key> -s <netmask> [-u <uid> -g "
+        "<gid>][-f][-m <MAC address>]",
+        "-v                       | Verbose",
+    };
     const std::vector<WatchCase> cases = {
         {"harmless lines of a working edge", {become_root, ask, ack}, true, true, {}},
         {"the capability missing, then the end", {become_root, ask, ack, tap}, true, false, {no_right}},
@@ -174,12 +210,36 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
          false,
          false,
          {not_answering, no_right}},
-        {"the supernode's refusal stays when the edge is stopped",
+        {"the supernode's refusal stays when the edge is stopped, in words for a stopped edge",
          {ask, ack, in_use},
          true,
          true,
-         {"The supernode refuses the edge: its address is still in use there. Press Stop, wait a minute, then "
-          "press Start."}},
+         {address_in_use, address_was_in_use}},
+        {"the refusal stays when the edge ends by itself",
+         {ask, ack, in_use},
+         true,
+         false,
+         {address_in_use, address_was_in_use}},
+        {"an accepted registration ends the refusal of the address",
+         {ask, ack, in_use, in_use, ok},
+         true,
+         true,
+         {address_in_use, "-"}},
+        {"an accepted registration ends the refusal of the user",
+         {ask, ack, not_recognized, ok},
+         false,
+         false,
+         {credentials_refused, "-"}},
+        {"a failure of the device stays after an accepted registration", {tap, ok}, false, false, {no_right}},
+        {"a supernode not answering, then Stop", {ask, ask}, true, true, {not_answering, not_answered}},
+        {"a name that does not resolve, then Stop", {resolve}, true, true, {unresolved, not_resolved}},
+        {"a supernode that answered after all, then Stop", {ask, ask, ack}, true, true, {not_answering, "-"}},
+        {"the n2n 1.x edge is named, and its end adds nothing",
+         n2n_1,
+         true,
+         false,
+         {"This edge is n2n 1.3.2; Kestrune needs n2n 3. Put an n2n 3 edge at /home/ann/run/edge (the README's "
+          "section on the n2n 3 edge tells where to get one), then press Start."}},
         {"edge_init tells the error before it",
          {bind, init},
          true,

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,13 +14,16 @@
 #include <cstdlib>
 #include <iostream>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -325,6 +330,32 @@ std::string with_place(std::string text, const std::filesystem::path& folder) {
     return text;
 }
 
+const std::string put_edge = "Put n2n's edge built for this computer there, then press Start.";
+constexpr std::string_view musl_loader = "/lib/ld-musl-x86_64.so.1";
+
+void write_program(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program with the loader it names (its PT_INTERP) made `loader`, as a
+// build for another C library names its own.
+std::string with_loader(const std::filesystem::path& program, std::string_view loader) {
+    std::string bytes = read_bytes(program);
+    const std::string_view ours = "/lib64/ld-linux-x86-64.so.2";
+    const auto at = bytes.find(ours);
+    EXPECT_NE(at, std::string::npos) << program << " names no loader " << ours;
+    EXPECT_LE(loader.size(), ours.size());
+    if (at == std::string::npos || loader.size() > ours.size()) return bytes;
+    bytes.replace(at, ours.size(), std::string(loader) + std::string(ours.size() - loader.size(), '\0'));
+    return bytes;
+}
+
 TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
     namespace fs = std::filesystem;
     const std::string no_program =
@@ -352,6 +383,23 @@ TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
          "then press Start."},
         {"dangling link", [](const fs::path& edge) { fs::create_symlink("nowhere", edge); },
          "No such file or directory", no_program},
+        {"a script whose interpreter is missing",
+         [](const fs::path& edge) { write_program(edge, "#!/nonexistent/sh\necho hello\n"); },
+         "No such file or directory",
+         "EDGE cannot be run: its first line (#!/nonexistent/sh) names the program /nonexistent/sh, which is not on "
+         "this computer. " +
+             put_edge},
+        {"a script with Windows line ends",
+         [](const fs::path& edge) { write_program(edge, "#!/bin/sh\r\necho hello\r\n"); }, "No such file or directory",
+         "EDGE cannot be run: its first line (#!/bin/sh) ends in a Windows line end, so the system looks for a "
+         "program named /bin/sh and a carriage return. Save it with Unix line ends, or put n2n's edge built for "
+         "this computer there, then press Start."},
+        {"a program built for a loader this system lacks (musl)",
+         [](const fs::path& edge) { write_program(edge, with_loader(KESTRUNE_FAKE_EDGE, musl_loader)); },
+         "No such file or directory",
+         "EDGE cannot be run: the loader it needs, /lib/ld-musl-x86_64.so.1, is not on this computer (it is built "
+         "for another system: 32-bit, or musl). " +
+             put_edge},
     };
     Worker w;
     for (const auto& cause : causes) {
@@ -372,6 +420,41 @@ TEST_F(EdgeSupervisor, FailedLaunchTellsTheWindowWhyAndTheNextStartTriesAgain) {
     EXPECT_TRUE(is_started(w.next()));
     w.stop();
     EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+}
+
+// An edge on a file system mounted noexec: chmod cannot help. The worker
+// runs on a thread of a mount namespace of its own, where the working
+// directory is a tmpfs mounted noexec. Needs root.
+TEST_F(EdgeSupervisor, FailedLaunchOnANoexecFileSystemSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
+    namespace fs = std::filesystem;
+    const fs::path mounted = dir.path() / "noexec";
+    fs::create_directory(mounted);
+    std::string setup_error, summary_seen;
+    std::thread in_namespace([&] {
+        // Mounts made here stay in this thread's namespace and go with it.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kestrune-noexec", mounted.c_str(), "tmpfs", MS_NOEXEC, "mode=0755") != 0 ||
+            ::chdir(mounted.c_str()) != 0) {
+            setup_error = std::string("cannot mount a noexec tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        fs::copy_file(KESTRUNE_FAKE_EDGE, mounted / "edge");
+        Worker w;
+        w.start();
+        summary_seen = summary(w.until_stopped());
+    });
+    in_namespace.join();
+    if (!setup_error.empty()) GTEST_SKIP() << setup_error;
+    EXPECT_FALSE(fs::exists(mounted / "edge")) << "the tmpfs was seen outside its namespace";
+    const std::string problem = "Kestrune may not run " + (mounted / "edge").string() + ": the file system of " +
+                                mounted.string() +
+                                " does not allow running programs (it is mounted noexec). Start Kestrune in a folder "
+                                "on another file system, with n2n's edge in it.";
+    EXPECT_EQ(summary_seen, "N2NProblem(" + problem + ") N2NStopped ");
+    EXPECT_TRUE(has_record(mark.new_err(), "ERROR", "starting n2n failed: ./edge: Permission denied"))
+        << mark.new_err();
+    EXPECT_TRUE(kt::own_children().empty());
 }
 
 // A NUL cannot reach the edge unchanged: such settings are a failed launch,

@@ -15,9 +15,11 @@ target_sources(kestrune_core PRIVATE
 if(WIN32)
   target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_windows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process/edge_goodbye_windows.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/problems/launch_problem_windows.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/problems/launch_problem_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/problems/program_place_windows.cpp)
 else()
   target_sources(kestrune_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/process/edge_process_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process/edge_goodbye_linux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/problems/launch_problem_linux.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/problems/launch_problem_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/problems/program_file_linux.cpp)
 endif()

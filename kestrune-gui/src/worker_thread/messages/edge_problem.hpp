@@ -11,6 +11,11 @@ struct EdgeProblem {
         NoProgram,
         NotExecutable,
         NotForThisSystem,
+        // The program is there, but what runs it is not: its ELF loader or
+        // its #! line's interpreter is missing.
+        LoaderMissing,
+        // Its file system does not allow running programs (mounted noexec).
+        NoExecMount,
         LaunchFailed,
         // Linux: the TAP device.
         NoTapRight,
@@ -29,6 +34,8 @@ struct EdgeProblem {
         // The edge itself.
         SetupFailed,
         EndedByItself,
+        // An edge of another n2n version (1.x), which cannot take Kestrune's options.
+        NotN2N3,
     };
     Kind kind;
     std::string text;

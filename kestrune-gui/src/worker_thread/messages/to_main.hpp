@@ -35,8 +35,9 @@ struct ToMain {
     };
     // Why the VPN does not work: the edge's launch failed, or a line of its
     // output (or its end) told why. Empty when the problem shown has gone
-    // (the supernode answered after all). Sent after the line that raised
-    // it and before the edge's N2NStopped; never lost behind output lines.
+    // (the supernode answered after all, or took the edge it had refused).
+    // Sent after the line that raised it (or, worded anew, at the edge's end)
+    // and before the edge's N2NStopped; never lost behind output lines.
     struct N2NProblem {
         std::optional<EdgeProblem> problem;
         bool operator==(const N2NProblem&) const = default;

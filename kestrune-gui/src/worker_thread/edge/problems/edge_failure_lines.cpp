@@ -61,7 +61,22 @@ bool holds(std::string_view line, const KnownLine& known) {
 
 }  // namespace
 
+std::optional<std::string_view> n2n_banner_version(std::string_view line) {
+    // src/n2n.c's print_n2n_version, and n2n 1.x's help().
+    constexpr std::string_view banner = "Welcome to n2n v.";
+    const auto message = edge_message(line);
+    if (!message.starts_with(banner)) return std::nullopt;
+    auto version = message.substr(banner.size());
+    version = version.substr(0, version.find_first_of(" \t"));
+    if (version.empty()) return std::nullopt;
+    return version;
+}
+
 std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
+    // An n2n 3 edge that prints its banner has rejected an option: its usage
+    // and its end say the rest. Any other version cannot take Kestrune's options.
+    if (const auto version = n2n_banner_version(line))
+        return version->starts_with("3.") ? std::nullopt : std::optional(failure(Kind::NotN2N3));
     const auto known =
         std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
     if (known == known_lines.end()) return std::nullopt;

@@ -27,6 +27,10 @@ struct EdgeLineSign {
 // What the line says, if it is one of the edge's known lines.
 std::optional<EdgeLineSign> read_edge_line(std::string_view line);
 
+// The version in the banner every n2n edge prints before its usage text
+// ("Welcome to n2n v.1.3.2 for unknown"), if the line is that banner.
+std::optional<std::string_view> n2n_banner_version(std::string_view line);
+
 // The line without the edge's time stamp and source ("17/Dec/2026 17:40:01
 // [edge.c:1135] "), as a user may read it.
 std::string_view edge_message(std::string_view line);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "worker_thread/edge/problems/problem_texts.hpp"
+#include "worker_thread/edge/problems/program_file.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -19,6 +20,30 @@ std::string shell_word(const std::string& path) {
     return word + "'";
 }
 
+constexpr const char* put_edge = "Put n2n's edge built for this computer there, then press Start.";
+
+// The program is there, but the system found nothing to run it with.
+EdgeProblem runner_missing(const ProgramFile& file, const EdgeLocation& where, const LaunchError& error) {
+    using Kind = EdgeProblem::Kind;
+    const std::string cannot = where.program + " cannot be run: ";
+    if (file.form == ProgramFile::Form::Script && file.runner_ends_in_cr)
+        return {Kind::LoaderMissing, cannot + "its first line (#!" + file.runner +
+                                         ") ends in a Windows line end, so the system looks for a program named " +
+                                         file.runner +
+                                         " and a carriage return. Save it with Unix line ends, or put n2n's edge "
+                                         "built for this computer there, then press Start."};
+    if (file.form == ProgramFile::Form::Script && !file.runner.empty())
+        return {Kind::LoaderMissing, cannot + "its first line (#!" + file.runner + ") names the program " +
+                                         file.runner + ", which is not on this computer. " + put_edge};
+    if (file.form == ProgramFile::Form::Elf && !file.runner.empty())
+        return {Kind::LoaderMissing, cannot + "the loader it needs, " + file.runner +
+                                         ", is not on this computer (it is built for another system: 32-bit, or "
+                                         "musl). " +
+                                         put_edge};
+    return {Kind::LoaderMissing,
+            cannot + "a program it needs to start is missing (" + error.system_reason + "). " + put_edge};
+}
+
 }  // namespace
 
 EdgeLocation edge_location() {
@@ -31,9 +56,19 @@ EdgeLocation edge_location() {
 
 EdgeProblem launch_problem(const LaunchError& error, const EdgeLocation& where) {
     using Kind = EdgeProblem::Kind;
+    // What the system said of a file that is there is looked at in the file.
+    const bool refused = error.system_error == ENOENT || error.system_error == ENOTDIR ||
+                         error.system_error == EACCES || error.system_error == EPERM;
+    const auto file = refused ? inspect_program_file(where.program) : ProgramFile{};
+    if ((error.system_error == EACCES || error.system_error == EPERM) && file.on_noexec_mount)
+        return {Kind::NoExecMount, "Kestrune may not run " + where.program + ": the file system of " + where.folder +
+                                       " does not allow running programs (it is mounted noexec). Start Kestrune in a "
+                                       "folder on another file system, with n2n's edge in it."};
     switch (error.system_error) {
         case ENOENT:
         case ENOTDIR:
+            if (error.system_error == ENOENT && file.form != ProgramFile::Form::Missing)
+                return runner_missing(file, where, error);
             return {Kind::NoProgram, "No edge program: Kestrune looked for " + where.file_name + " in " + where.folder +
                                          " (" + error.system_reason + "). Put n2n's edge there, then press Start."};
         case EACCES:

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/windows_text.hpp"
+#include "worker_thread/edge/problems/program_place.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -16,6 +17,20 @@ namespace {
 std::string without_full_stop(std::string text) {
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
     return text;
+}
+
+// What to do when the working folder has no edge.exe but the program's own
+// folder has one: Kestrune runs .\edge.exe from the folder it was started in.
+std::string start_beside_edge(const EdgeLocation& where) {
+    const auto program = running_program_place();
+    if (!program) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(program->folder / where.file_name, ec)) return {};
+    const std::string folder = platform::to_utf8(program->folder.wstring());
+    const std::string name = platform::to_utf8(program->file_name.wstring());
+    return " " + where.file_name + " is beside " + name + ", in " + folder + ", but Kestrune uses the " +
+           where.file_name + " of the folder it is started in. Close Kestrune and start it in " + folder +
+           " (double-click " + name + " there, or set its shortcut's \"Start in\" to that folder), then press Start.";
 }
 
 }  // namespace
@@ -33,9 +48,13 @@ EdgeProblem launch_problem(const LaunchError& error, const EdgeLocation& where) 
     const std::string reason = without_full_stop(error.system_reason);
     switch (error.system_error) {
         case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return {Kind::NoProgram, "No edge program: Kestrune looked for " + where.file_name + " in " + where.folder +
-                                         " (" + reason + "). Put n2n's edge.exe there, then press Start."};
+        case ERROR_PATH_NOT_FOUND: {
+            const std::string looked = "No edge program: Kestrune looked for " + where.file_name + " in " +
+                                       where.folder + " (" + reason + ").";
+            const std::string beside = start_beside_edge(where);
+            return {Kind::NoProgram,
+                    looked + (beside.empty() ? " Put n2n's edge.exe there, then press Start." : beside)};
+        }
         case ERROR_ACCESS_DENIED:
             return {Kind::NotExecutable, "Kestrune may not run " + where.program + " (" + reason +
                                              "). Check that you may run it and that it is not blocked (its "

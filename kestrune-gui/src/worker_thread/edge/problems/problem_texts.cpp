@@ -43,6 +43,11 @@ std::string text_for(EdgeProblem::Kind kind, const EdgeLocation& where, std::str
             return detail.empty() ? std::string("The edge could not set itself up. Press Start to try again.")
                                   : "The edge could not set itself up (" + std::string(detail) +
                                         "). Check that no other program holds its ports, then press Start.";
+        case Kind::NotN2N3:
+            return "This edge is n2n " + std::string(detail) + "; Kestrune needs n2n 3. Put an n2n 3 edge at " +
+                   where.program +
+                   " (the README's section on the n2n 3 edge tells where to get one), then press "
+                   "Start.";
         default: return "The edge could not be started.";
     }
 }
@@ -51,6 +56,25 @@ std::string text_for(EdgeProblem::Kind kind, const EdgeLocation& where, std::str
 
 EdgeProblem line_problem(EdgeProblem::Kind kind, const EdgeLocation& where, std::string_view detail) {
     return {kind, text_for(kind, where, detail)};
+}
+
+std::optional<EdgeProblem> after_the_end(const EdgeProblem& shown) {
+    using Kind = EdgeProblem::Kind;
+    switch (shown.kind) {
+        case Kind::SupernodeNameUnresolved:
+            return EdgeProblem{shown.kind,
+                               "The supernode was not reached: its name could not be looked up. Check this "
+                               "computer's internet connection, then press Start."};
+        case Kind::SupernodeNotAnswering:
+            return EdgeProblem{shown.kind,
+                               "The supernode was not reached: it did not answer. Check this computer's internet "
+                               "connection and firewall, then press Start."};
+        case Kind::AddressInUse:
+            return EdgeProblem{shown.kind,
+                               "The supernode refused the edge: its address was still in use there. Wait a minute, "
+                               "then press Start."};
+        default: return std::nullopt;
+    }
 }
 
 EdgeProblem ended_by_itself(std::string_view last_error) {

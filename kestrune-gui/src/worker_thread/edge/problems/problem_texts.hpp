@@ -1,5 +1,6 @@
 #pragma once
 // The words the window shows for each problem.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,9 @@ EdgeProblem line_problem(EdgeProblem::Kind kind, const EdgeLocation& where, std:
 // The edge ended by itself with no known failure; `last_error` is its last
 // error line, if any.
 EdgeProblem ended_by_itself(std::string_view last_error);
+
+// The problem shown, worded for an edge that has ended, when its words are
+// true only while the edge runs (it keeps trying, press Stop).
+std::optional<EdgeProblem> after_the_end(const EdgeProblem& shown);
 
 }  // namespace kestrune_gui::worker_thread

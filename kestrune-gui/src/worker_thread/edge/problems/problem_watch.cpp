@@ -19,6 +19,13 @@ int weight(const EdgeProblem& problem) {
     return 3;
 }
 
+// What an accepted registration shows to be over: the supernode answers, and
+// takes the edge (n2n 3.1.1 refuses, then keeps registering, and does not end).
+bool over_once_registered(const EdgeProblem& problem) {
+    return problem.supernode_not_reached() || problem.kind == EdgeProblem::Kind::AddressInUse ||
+           problem.kind == EdgeProblem::Kind::CredentialsRefused;
+}
+
 std::string seconds_text(std::chrono::steady_clock::duration d) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
@@ -48,7 +55,10 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
     }
     switch (sign->meaning) {
         case Meaning::Failure:
-            report = raise(line_problem(sign->problem, where_, last_error_));
+            if (sign->problem == EdgeProblem::Kind::NotN2N3)
+                report = raise(line_problem(sign->problem, where_, n2n_banner_version(line).value_or("")));
+            else
+                report = raise(line_problem(sign->problem, where_, last_error_));
             last_error_ = edge_message(line);
             break;
         case Meaning::Harmless: break;
@@ -59,7 +69,7 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
             break;
         case Meaning::SupernodeAnswered:
             unanswered_requests_ = 0;
-            if (shown_ && shown_->supernode_not_reached()) {
+            if (shown_ && over_once_registered(*shown_)) {
                 shown_.reset();
                 report = ToMain::N2NProblem{std::nullopt};
             }
@@ -72,10 +82,19 @@ std::optional<ToMain::N2NProblem> ProblemWatch::ended() {
     const auto ran = seconds_text(std::chrono::steady_clock::now() - launched_);
     if (stop_requested_) {
         KESTRUNE_LOG_INFO(log_target, "n2n was stopped after ", ran);
-        return std::nullopt;
+        return worded_for_the_end();
     }
     KESTRUNE_LOG_INFO(log_target, "n2n ended by itself after ", ran);
-    return raise(ended_by_itself(last_error_));
+    if (auto report = raise(ended_by_itself(last_error_))) return report;
+    return worded_for_the_end();
+}
+
+std::optional<ToMain::N2NProblem> ProblemWatch::worded_for_the_end() {
+    // Logged once already, in its words for the running edge.
+    auto after = shown_ ? after_the_end(*shown_) : std::nullopt;
+    if (!after || *after == *shown_) return std::nullopt;
+    shown_ = std::move(after);
+    return ToMain::N2NProblem{shown_};
 }
 
 }  // namespace kestrune_gui::worker_thread

@@ -24,13 +24,15 @@ public:
     // Stop was asked for: the end that follows is not the edge's own.
     void stop_requested() { stop_requested_ = true; }
     // The edge has ended and its output with it: logs how, and gives a report
-    // when it ended by itself with nothing else shown.
+    // when it ended by itself with nothing else shown, or when the problem
+    // shown said what only a running edge does.
     std::optional<ToMain::N2NProblem> ended();
 
     const std::optional<EdgeProblem>& shown() const { return shown_; }
 
 private:
     std::optional<ToMain::N2NProblem> raise(EdgeProblem problem);
+    std::optional<ToMain::N2NProblem> worded_for_the_end();
 
     EdgeLocation where_;
     std::chrono::steady_clock::time_point launched_ = std::chrono::steady_clock::now();
