@@ -624,8 +624,8 @@ TEST_F(EdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
         bool stop;
     };
     const Case cases[] = {
-        {"Stop", "out hi\\n\nleave-writer kid.pid\nhang\n", true},
-        {"the edge's own end", "out hi\\n\nleave-writer kid.pid\nwait-for written\nexit 0\n", false},
+        {"Stop", "leave-writer kid.pid\nhang\n", true},
+        {"the edge's own end", "leave-writer kid.pid\nwait-for written\nexit 0\n", false},
     };
     // The bounds of the ending (asked, signalled, killed, drained), with room
     // for a loaded machine; the writer writes for 60 s.
@@ -643,8 +643,8 @@ TEST_F(EdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
         Worker w;
         without.reset();
         w.start();
+        // A flood may overwrite lines on their way, never N2NStarted.
         EXPECT_EQ(describe(*w.next()), "N2NStarted");
-        EXPECT_EQ(describe(*w.next()), "OutputLine(hi)");
         const auto writer = pid_in(dir, "kid.pid");
         ASSERT_TRUE(writer);
         // The writer's lines come.

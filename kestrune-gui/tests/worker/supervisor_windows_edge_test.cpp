@@ -232,8 +232,8 @@ TEST_F(WindowsEdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
         bool stop;
     };
     const Case cases[] = {
-        {"Stop", "out hi\\n\nleave-writer kid.pid\nhang\n", true},
-        {"the edge's own end", "out hi\\n\nleave-writer kid.pid\nwait-for written\nexit 0\n", false},
+        {"Stop", "leave-writer kid.pid\nhang\n", true},
+        {"the edge's own end", "leave-writer kid.pid\nwait-for written\nexit 0\n", false},
     };
     // The bounds of the ending (asked, ended, drained), with room for a loaded machine.
     const auto bound = wt::edge_end_wait + 2s + wt::output_drain_time + 10s;
@@ -244,8 +244,8 @@ TEST_F(WindowsEdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
         dir.script(c.script);
         Worker w;
         w.start();
+        // A flood may overwrite lines on their way, never N2NStarted.
         EXPECT_EQ(describe(*w.next()), "N2NStarted");
-        EXPECT_EQ(describe(*w.next()), "OutputLine(hi)");
         const auto writer = pid_in(dir, "kid.pid");
         ASSERT_TRUE(writer);
         EXPECT_FALSE(in_a_job(*writer)) << "the writer is in the edge's Job";
