@@ -42,9 +42,11 @@ endif()
 if(NOT WIN32)
   kestrune_add_app_tests(kestrune_real_edge_ending_tests
     SOURCES worker/real_edge_ending_test.cpp fixtures/edge/fake_edge_setup.cpp
+            worker/real_edge_management_port_test.cpp
     LIBRARIES kestrune_core kestrune_build_config
     TIMEOUT 300
-    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}" KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    DEPENDS kestrune_fake_edge)
 endif()
 
 # The worker's view of the real edge and its peers (no window): needs root and

@@ -21,10 +21,12 @@ target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
 target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
 if(WIN32)
-  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_windows.cpp)
+  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_windows.cpp
+    fixtures/edge/fake_edge_writer_windows.cpp)
   target_link_libraries(kestrune_fake_edge PRIVATE ws2_32)
 else()
-  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_posix.cpp)
+  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_posix.cpp
+    fixtures/edge/fake_edge_writer_posix.cpp)
 endif()
 
 # The worker with the fake edge, as the window would see it.

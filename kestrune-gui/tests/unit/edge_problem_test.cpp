@@ -180,6 +180,12 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
         stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[-1]";
     const std::string bind = stamp + "[edge_utils.c:3021] ERROR: failed to bind management UDP port 5644";
     const std::string init = stamp + "[edge.c:1135] ERROR: failed in edge_init";
+    // src/n2n.c:56, src/edge_utils.c:3021 and 485: n2n's lines before the one
+    // above when its management port is taken.
+    const std::vector<std::string> port_taken = {
+        stamp + "[n2n.c:56] ERROR: Bind error on local port 5644 [Address already in use]",
+        stamp + "[edge_utils.c:3021] ERROR: failed to bind management UDP port 5644",
+        stamp + "[edge_utils.c:485] ERROR: socket setup failed", init};
     const std::string in_use = stamp +
                                "[edge_utils.c:2558] ERROR: authentication error, MAC or IP address already "
                                "in use or not released yet by supernode";
@@ -246,6 +252,12 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
          false,
          {"The edge could not set itself up (ERROR: failed to bind management UDP port 5644). Check that no other "
           "program holds its ports, then press Start."}},
+        {"of a run of error lines, the one that says what happened",
+         port_taken,
+         true,
+         false,
+         {"The edge could not set itself up (ERROR: Bind error on local port 5644 [Address already in use]). Check "
+          "that no other program holds its ports, then press Start."}},
         {"an end by itself with its last error",
          {bind, become_root, ask},
          true,

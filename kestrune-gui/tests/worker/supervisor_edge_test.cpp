@@ -31,10 +31,12 @@
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/namespace_right.hpp"
 #include "fixtures/log_capture.hpp"
+#include "fixtures/network/held_udp_port.hpp"
 #include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/messages/channels.hpp"
+#include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/run.hpp"
 
@@ -675,6 +677,155 @@ TEST_F(EdgeSupervisor, EveryEndingTakesDownWhatTheEdgeStarted) {
         leave_none(*kid);
         EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));
     }
+}
+
+// Reports until N2NStopped, for at most `limit`: whether it came, and how
+// long after the call.
+struct StoppedWithin {
+    bool stopped = false;
+    std::chrono::milliseconds after{0};
+};
+StoppedWithin stopped_within(Worker& w, std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + limit;
+    StoppedWithin result;
+    while (!result.stopped && std::chrono::steady_clock::now() < end) {
+        result.stopped = is_stopped(w.next(100ms));
+        result.after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+    return result;
+}
+
+// A writer the edge left behind, out of its process group and, as under an
+// ordinary user (whose keeper has no PID namespace), out of the edge's end,
+// holds the output and writes to it without a pause: the edge's end still
+// ends the output, and N2NStopped comes within the bounds of the ending.
+TEST_F(EdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"Stop", "leave-writer kid.pid\nhang\n", true},
+        {"the edge's own end", "leave-writer kid.pid\nwait-for written\nexit 0\n", false},
+    };
+    // The bounds of the ending (asked, signalled, killed, drained), with room
+    // for a loaded machine; the writer writes for 60 s.
+    const auto bound = wt::edge_end_wait + 2s + wt::output_drain_time + 10s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.path() / "kid.pid");
+        std::filesystem::remove(dir.path() / "written");
+        dir.script(c.script);
+        std::optional<kt::WithoutNamespaceRight> without;
+        if (::getuid() == 0) {
+            without.emplace();
+            ASSERT_TRUE(without->ok());
+        }
+        Worker w;
+        without.reset();
+        w.start();
+        // A flood may overwrite lines on their way, never N2NStarted.
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        const auto writer = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(writer);
+        // The writer's lines come.
+        std::optional<wt::ToMain> line;
+        ASSERT_TRUE(eventually(
+            [&] { return (line = w.next(100ms)) && describe(*line) == "OutputLine(left behind, still writing)"; }));
+        if (c.stop) {
+            w.stop();
+        } else {
+            std::ofstream(dir.path() / "written");
+        }
+        const auto ending = stopped_within(w, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        EXPECT_TRUE(ending.stopped) << "no N2NStopped " << ending.after.count() << " ms after the " << c.what
+                                    << ", the writer " << (kt::process_running(*writer) ? "still writing" : "gone");
+        if (ending.stopped) std::cout << c.what << ": N2NStopped " << ending.after.count() << " ms after it\n";
+        leave_none(*writer);
+        EXPECT_TRUE(eventually([&] { return kt::own_children().empty(); }));
+    }
+}
+
+// The management port a launch was given (the value after "-t").
+std::uint16_t management_port(const kt::EdgeRecord& record) {
+    for (std::size_t i = 0; i + 1 < record.args.size(); ++i)
+        if (record.args[i] == "-t") return static_cast<std::uint16_t>(std::stoul(record.args[i + 1]));
+    return 0;
+}
+
+// n2n's lines, as the fake edge prints them, for a management port taken before the edge binds it.
+std::vector<std::string> port_taken_lines(std::uint16_t port) {
+    const std::string p = std::to_string(port), stamp = "17/Dec/2026 17:40:01 ";
+    return {stamp + "[n2n.c:56] ERROR: Bind error on local port " + p + " [Address already in use]",
+            stamp + "[edge_utils.c:3021] ERROR: failed to bind management UDP port " + p,
+            stamp + "[edge_utils.c:485] ERROR: socket setup failed",
+            stamp + "[edge.c:1135] ERROR: failed in edge_init"};
+}
+
+// Another program takes the management port Kestrune chose before the edge
+// binds it: the edge is started once more with another port, unseen by the
+// window (one N2NStarted, no problem, both edges' lines); a problem, naming
+// the bind error, only when that port is taken too, and no third start.
+TEST_F(EdgeSupervisor, TakenManagementPortStartsTheEdgeOnceMore) {
+    for (const bool second_taken : {false, true}) {
+        SCOPED_TRACE(second_taken ? "the second port taken too" : "the second port free");
+        for (const char* mark : {"held1", "held2"}) std::filesystem::remove(dir.path() / mark);
+        dir.script("wait-for held1\nmanage\nout up\\n\nhang\n");
+        Worker w;
+        w.start();
+        ASSERT_TRUE(is_started(w.next()));
+        const auto first = dir.take_record();
+        ASSERT_TRUE(first);
+        const auto taken = management_port(*first);
+        kt::HeldUdpPort held(taken);
+        ASSERT_TRUE(held.held()) << taken;
+        if (second_taken) dir.script("wait-for held2\nmanage\nout up\\n\nhang\n");
+        std::ofstream(dir.path() / "held1");
+        std::optional<kt::HeldUdpPort> held_too;
+        std::uint16_t second_port = 0;
+        const auto second = dir.take_record();
+        ASSERT_TRUE(second);
+        second_port = management_port(*second);
+        EXPECT_NE(second_port, taken);
+        if (second_taken) {
+            held_too.emplace(second_port);
+            ASSERT_TRUE(held_too->held()) << second_port;
+            std::ofstream(dir.path() / "held2");
+        }
+        std::vector<wt::ToMain> reports;
+        while (auto m = w.next()) {
+            const bool last = is_stopped(m) || describe(*m) == "OutputLine(up)";
+            reports.push_back(std::move(*m));
+            if (last) break;
+        }
+        auto expected = port_taken_lines(taken);
+        if (second_taken) {
+            for (auto& line : port_taken_lines(second_port)) expected.push_back(line);
+            EXPECT_EQ(problems(reports),
+                      std::vector<std::string>{"The edge could not set itself up (ERROR: Bind error on local port " +
+                                               std::to_string(second_port) +
+                                               " [Address already in use]). Check that no other program holds its "
+                                               "ports, then press Start."});
+            ASSERT_FALSE(reports.empty());
+            EXPECT_TRUE(is_stopped(reports.back()));
+        } else {
+            expected.push_back("up");
+            EXPECT_TRUE(problems(reports).empty()) << summary(reports);
+            w.stop();
+            const auto rest = w.until_stopped();
+            EXPECT_EQ(summary(rest), "OutputLine(stop command received) N2NStopped ");
+        }
+        EXPECT_EQ(texts(reports), expected) << summary(reports);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const wt::ToMain& r) { return is_started(r); }), 0);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const wt::ToMain& r) { return is_stopped(r); }),
+                  second_taken ? 1 : 0);
+        EXPECT_TRUE(dir.records().empty());  // no third start
+    }
+    const auto file = kt::LogCapture::file().substr(mark.file);
+    EXPECT_EQ(count(file, "which another program took first: starting n2n again with another port\n"), 2u) << file;
+    EXPECT_EQ(count(file, "[INFO] launched n2n: "), 4u) << file;  // two a round, no third start
 }
 
 // Whether this launch of the fake edge ended on a "stop" to its management port.

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
+#include "worker_thread/edge/output_pump.hpp"
+#include "worker_thread/edge/process/edge_process.hpp"
 
 // After Asio (in the worker's headers), which wants winsock2.h first.
 #include <windows.h>
@@ -185,6 +189,86 @@ TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
             EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
             std::filesystem::remove(dir.path() / "managed");
         }
+    }
+}
+
+// The pid the fake edge wrote into this file, once it is there.
+std::optional<DWORD> pid_in(const kt::FakeEdgeDir& dir, const std::string& name) {
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream in(dir.path() / name);
+        DWORD pid = 0;
+        if (in >> pid) return pid;
+        ::Sleep(10);
+    }
+    return std::nullopt;
+}
+
+bool in_a_job(DWORD pid) {
+    const HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    BOOL in = FALSE;
+    if (h) {
+        ::IsProcessInJob(h, nullptr, &in);
+        ::CloseHandle(h);
+    }
+    return in;
+}
+
+void end_process(DWORD pid) {
+    if (const HANDLE h = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        ::TerminateProcess(h, 1);
+        ::WaitForSingleObject(h, 5000);
+        ::CloseHandle(h);
+    }
+}
+
+// A writer the edge left behind outside its Job object (started with Kestrune
+// as its parent, which Windows allows any process to do) holds the output and
+// writes to it without a pause: the edge's end still ends the output, and
+// N2NStopped comes within the bounds of the ending.
+TEST_F(WindowsEdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"Stop", "leave-writer kid.pid\nhang\n", true},
+        {"the edge's own end", "leave-writer kid.pid\nwait-for written\nexit 0\n", false},
+    };
+    // The bounds of the ending (asked, ended, drained), with room for a loaded machine.
+    const auto bound = wt::edge_end_wait + 2s + wt::output_drain_time + 10s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.path() / "kid.pid");
+        std::filesystem::remove(dir.path() / "written");
+        dir.script(c.script);
+        Worker w;
+        w.start();
+        // A flood may overwrite lines on their way, never N2NStarted.
+        EXPECT_EQ(describe(*w.next()), "N2NStarted");
+        const auto writer = pid_in(dir, "kid.pid");
+        ASSERT_TRUE(writer);
+        EXPECT_FALSE(in_a_job(*writer)) << "the writer is in the edge's Job";
+        bool writing = false;
+        for (int i = 0; i < 100 && !writing; ++i) {
+            const auto line = w.next(100ms);
+            writing = line && describe(*line) == "OutputLine(left behind, still writing)";
+        }
+        ASSERT_TRUE(writing);
+        if (c.stop) {
+            w.stop();
+        } else {
+            std::ofstream(dir.path() / "written");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        bool stopped = false;
+        while (!stopped && std::chrono::steady_clock::now() - start < bound) stopped = is_stopped(w.next(100ms));
+        const auto after =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(stopped) << "no N2NStopped " << after.count() << " ms after the " << c.what << ", the writer "
+                             << (process_running(*writer) ? "still writing" : "gone");
+        if (stopped) std::cout << c.what << ": N2NStopped " << after.count() << " ms after it\n";
+        end_process(*writer);
     }
 }
 

@@ -23,12 +23,15 @@ namespace kestrune_gui::worker_thread {
 namespace {
 // Sends the lines of one read as one batch of reports.
 void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports,
-             EdgeViewer* viewer, ProblemWatch* watch) {
+             EdgeViewer* viewer, ProblemWatch* watch, ManagementPortRetry* port) {
     for (auto& line : lines) {
         repair_utf8(line);
         KESTRUNE_LOG_TRACE(log_target, "n2n: ", line);
+        // The port belongs to another program: what answers there is not this edge.
+        if (port && port->saw_line(line) && viewer) viewer->end();
         if (viewer) viewer->saw_output_line(line);
-        auto problem = watch ? watch->saw_line(line) : std::nullopt;
+        const bool watched = watch && !(port && port->starts_again());
+        auto problem = watched ? watch->saw_line(line) : std::nullopt;
         batch.emplace_back(ToMain::OutputLine{std::move(line)});
         if (problem) batch.emplace_back(std::move(*problem));
     }
@@ -41,12 +44,20 @@ boost::asio::awaitable<void> close_after_edge_end(std::shared_ptr<EdgePipe> pipe
     boost::asio::steady_timer drain(pipe->get_executor(), output_drain_time);
     boost::system::error_code ignored;
     co_await drain.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
-    if (pipe->is_open()) pipe->cancel(ignored);
+    // Closed, not cancelled: a cancel reaches only a read that waits, and a
+    // read that finds data at once is never queued, so a writer left behind
+    // that never pauses would keep the pump reading. Once closed, every read
+    // ends at once, and the writer finds no reader.
+    if (pipe->is_open()) {
+        pipe->cancel(ignored);
+        pipe->close(ignored);
+    }
 }
 }  // namespace
 
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
-                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch) {
+                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch,
+                                         std::shared_ptr<ManagementPortRetry> port) {
     // Something the edge left behind may hold the pipe open: once the edge is
     // gone, what is still in the pipe is read for a bounded time only.
     auto pipe = std::make_shared<EdgePipe>(std::move(output));
@@ -62,17 +73,19 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
         const std::size_t n = co_await pipe->async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         splitter.feed(std::string_view(buffer.data(), n), lines);
-        forward(lines, batch, reports, viewer.get(), watch.get());
+        forward(lines, batch, reports, viewer.get(), watch.get(), port.get());
         if (ec) break;
     }
     splitter.finish(lines);
-    forward(lines, batch, reports, viewer.get(), watch.get());
+    forward(lines, batch, reports, viewer.get(), watch.get(), port.get());
     boost::system::error_code ignored;
     pipe->close(ignored);
     if (viewer) viewer->end();
     KESTRUNE_LOG_DEBUG(log_target, "no more lines from n2n");
     // The window may start a new edge on N2NStopped: the old one must be gone.
     co_await edge_end.wait();
+    // From here the second start's pump reports to the window.
+    if (port && port->start_again_if_taken()) co_return;
     if (watch) {
         if (auto problem = watch->ended()) (void)reports.send(std::move(*problem));
     }

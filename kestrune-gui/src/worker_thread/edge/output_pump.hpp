@@ -8,6 +8,7 @@
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/exit_wait.hpp"
+#include "worker_thread/edge/management_port_retry.hpp"
 #include "worker_thread/edge/problems/problem_watch.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -29,9 +30,12 @@ inline constexpr std::chrono::milliseconds output_drain_time{250};
 // time after the edge's end is over) it ends the viewer and logs "no more
 // lines from n2n", the edge perhaps still running; once the edge has exited,
 // it sends the watch's report on the edge's end, if any, and one N2NStopped,
-// after which no view of that edge follows. Owns the pipe and its sender;
-// ends by itself.
+// after which no view of that edge follows. An edge that said its management
+// port (`port`, when it has one) was taken is started again instead, when it
+// may be, and its failure is not shown. Owns the pipe and its sender; ends by
+// itself.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
-                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch);
+                                         std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch,
+                                         std::shared_ptr<ManagementPortRetry> port);
 
 }  // namespace kestrune_gui::worker_thread

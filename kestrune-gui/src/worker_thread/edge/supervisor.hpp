@@ -26,6 +26,13 @@ public:
     void stop_n2n();
 
 private:
+    // Launches the edge; only the first start of a Start tells the window
+    // N2NStarted, and only it may be started again.
+    void launch(settings::ConnectionSettings settings, bool first_start);
+    // Starts the edge of this Start once more, unless it was stopped or
+    // another Start came meanwhile; whether it did.
+    bool start_again(settings::ConnectionSettings settings, std::uint16_t taken_port, std::uint64_t start);
+
     struct Spawned {
         ExitWaitHandle task;
         EdgePipe output;
@@ -41,6 +48,8 @@ private:
     std::shared_ptr<EdgeViewer> viewer_;
     // Why that edge's VPN does not work, if it does not.
     std::shared_ptr<ProblemWatch> watch_;
+    // How many Starts have launched an edge.
+    std::uint64_t starts_ = 0;
 };
 
 }  // namespace kestrune_gui::worker_thread

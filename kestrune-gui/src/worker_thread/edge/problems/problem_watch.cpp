@@ -49,17 +49,22 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
     using Meaning = EdgeLineSign::Meaning;
     const auto sign = read_edge_line(line);
     std::optional<ToMain::N2NProblem> report;
+    const bool error = sign ? sign->meaning == Meaning::Failure : is_error_line(line);
+    const auto note_error = [&] {
+        if (error && !in_error_run_) last_error_ = edge_message(line);
+        in_error_run_ = error;
+    };
     if (!sign) {
-        if (is_error_line(line)) last_error_ = edge_message(line);
+        note_error();
         return report;
     }
     switch (sign->meaning) {
         case Meaning::Failure:
+            // Named with the run it ends, or with the last run before it.
             if (sign->problem == EdgeProblem::Kind::NotN2N3)
                 report = raise(line_problem(sign->problem, where_, n2n_banner_version(line).value_or("")));
             else
                 report = raise(line_problem(sign->problem, where_, last_error_));
-            last_error_ = edge_message(line);
             break;
         case Meaning::Harmless: break;
         case Meaning::AskedSupernode:
@@ -75,6 +80,7 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
             }
             break;
     }
+    note_error();
     return report;
 }
 

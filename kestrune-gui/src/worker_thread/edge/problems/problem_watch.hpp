@@ -38,7 +38,10 @@ private:
     std::chrono::steady_clock::time_point launched_ = std::chrono::steady_clock::now();
     std::optional<EdgeProblem> shown_;
     std::set<EdgeProblem::Kind> logged_;
+    // The first line of the last run of error lines: it says what happened;
+    // the edge's later lines of a run say only what failed because of it.
     std::string last_error_;
+    bool in_error_run_ = false;
     int unanswered_requests_ = 0;
     bool stop_requested_ = false;
 };
