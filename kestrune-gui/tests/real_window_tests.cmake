@@ -25,6 +25,14 @@ if(NOT WIN32)
     SOURCES app/real_window_log_test.cpp fixtures/edge/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)
+
+  # The status icon on a private session bus with a stand-in desktop.
+  kestrune_add_app_tests(kestrune_tray_app_tests
+    SOURCES app/real_window_tray_test.cpp fixtures/desktop/session_bus.cpp fixtures/desktop/stand_in_desktop.cpp
+            fixtures/edge/fake_edge_procfs.cpp
+    LIBRARIES PkgConfig::SYSTEMD
+    DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    DEPENDS kestrune_fake_edge)
 endif()
 
 # The real n2n (edge and supernode), built by scripts/test.sh from

@@ -46,3 +46,25 @@ target_include_directories(kestrune_window PRIVATE ${_tray_out})
 # The generated lists only; OBJECT_DEPENDS alone does not make Ninja build them.
 add_custom_target(kestrune_tray_pixels DEPENDS ${_tray_inc})
 add_dependencies(kestrune_window kestrune_tray_pixels)
+
+# The icon itself (a library of its own, so that tests drive it without a
+# window), its link to the window, and the controls of the window it shows
+# and closes, in the native runner. Linux: sd-bus, from libsystemd.
+add_library(kestrune_tray STATIC)
+target_link_libraries(kestrune_tray PUBLIC kestrune_window PRIVATE kestrune_warnings)
+if(WIN32)
+  target_sources(kestrune_tray PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tray_icon_windows.cpp)
+  target_link_libraries(kestrune_tray PUBLIC shell32)
+else()
+  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  target_sources(kestrune_tray PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/tray_icon_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/status_notifier_sdbus.cpp
+  )
+  target_link_libraries(kestrune_tray PUBLIC PkgConfig::SYSTEMD)
+endif()
+target_sources(kestrune_native PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/tray_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../native/window_controls_glfw.cpp
+)
+target_link_libraries(kestrune_native PUBLIC kestrune_tray)
