@@ -31,10 +31,11 @@ if(WIN32)
     windows/windows_console_test.cpp
     windows/windows_fonts_test.cpp
     windows/windows_process_test.cpp
+    windows/windows_tray_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/process_windows.cpp
   )
   target_include_directories(kestrune_windows_tests PRIVATE ../src)
-  target_link_libraries(kestrune_windows_tests PRIVATE kestrune_window GTest::gtest_main kestrune_warnings)
+  target_link_libraries(kestrune_windows_tests PRIVATE kestrune_window kestrune_tray GTest::gtest_main kestrune_warnings)
   target_compile_definitions(kestrune_windows_tests PRIVATE
     KESTRUNE_TEST_TEXT_FONT="${KESTRUNE_TEST_TEXT_FONT}"
     KESTRUNE_TEST_EMOJI_FONT="${KESTRUNE_TEST_EMOJI_FONT}")

@@ -1,3 +1,6 @@
+// The window's state brings Asio, which includes winsock2.h before windows.h.
+#include "main/window/gui.hpp"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,7 +11,6 @@
 
 #include "main/tray/tray_icon.hpp"
 #include "main/tray/tray_pixels.hpp"
-#include "main/window/gui.hpp"
 #include "platform/unique_handle.hpp"
 #include "platform/windows_text.hpp"
 
