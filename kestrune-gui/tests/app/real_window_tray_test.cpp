@@ -30,9 +30,13 @@ namespace {
 constexpr const char* connecting_edge =
     "out 16/Dec/2026 23:51:31 [edge.c:1258] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, MAC: "
     "82:E8:C3:43:FD:04\\n\nmanage\nhang\n";
-constexpr const char* failing_edge =
-    "out 17/Dec/2026 17:40:01 [tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Invalid "
-    "argument[-1]\\n\nexit 1\n";
+// An edge that runs on with a problem (win32/wintap.c's line without
+// administrator rights), its management port silent: the icon's view stays
+// as it was.
+constexpr const char* troubled_edge =
+    "out WARNING: Unable to set device Ethernet 3 IP address [netsh interface ip set address \"Ethernet 3\" static "
+    "10.205.226.187 255.255.255.0 > nul]\\r\\n\n"
+    "hang\n";
 
 enum class Tile { Grey, Blue, Red, Other };
 
@@ -117,17 +121,21 @@ TEST(RealWindowTray, FollowsStartConnectionLossStopAndAProblemAndItsMenuWorksThe
     ASSERT_TRUE(t.shows("Status: Stopped", Tile::Grey));
     EXPECT_EQ(t.item->menu_labels(), (Labels{"Show Kestrune", "Start", "Quit"}));
 
-    // An edge that fails: one notice of the problem, the red tile after its end.
-    t.script(failing_edge);
+    // A problem while the edge runs on: noticed at once, though the icon
+    // stays as it is; after the Stop the red tile stays with the problem.
+    t.script(troubled_edge);
     ASSERT_TRUE(t.item->click("Start"));
     ASSERT_TRUE(eventually([&] { return t.edges() == 2; }));
+    ASSERT_TRUE(t.shows("Status: Running", Tile::Red));
     ASSERT_TRUE(eventually([&] { return t.desktop->notices().size() == 3; }));
+    EXPECT_EQ(t.item->tooltip(), "Status: Running");
     EXPECT_EQ(t.notice_titles(), (Labels{"VPN connected", "VPN disconnected", "VPN problem"}));
-    EXPECT_NE(t.desktop->notices().back().body.find("ended by itself"), std::string::npos)
+    EXPECT_NE(t.desktop->notices().back().body.find("administrator"), std::string::npos)
         << t.desktop->notices().back().body;
+    ASSERT_TRUE(t.item->click("Stop"));
     ASSERT_TRUE(t.shows("Status: Stopped", Tile::Red));
-    // The picture was sent anew only when it changed: stopped, starting,
-    // connected, dropped, stopped, starting (the problem keeps it red).
+    // The picture was sent anew only when it changed: starting, connected,
+    // dropped, stopped, starting (the problem keeps it red).
     EXPECT_TRUE(eventually([&] { return t.desktop->signal_count("NewIcon") == 5; }))
         << t.desktop->signal_count("NewIcon");
 
