@@ -44,6 +44,12 @@ if(NOT WIN32)
     SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp app/real_edge_problem_test.cpp
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+  # The status icon with the real edge, on a private session bus.
+  kestrune_add_app_tests(kestrune_real_edge_tray_tests
+    SOURCES app/real_edge_tray_test.cpp fixtures/desktop/session_bus.cpp fixtures/desktop/stand_in_desktop.cpp
+    LIBRARIES PkgConfig::SYSTEMD
+    TIMEOUT 300
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()
 
 # The end of the real edge under the worker (no window): root and the real n2n, as above.

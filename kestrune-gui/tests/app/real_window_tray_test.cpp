@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/app_process.hpp"
+#include "fixtures/desktop/icon_tile.hpp"
 #include "fixtures/desktop/session_bus.hpp"
 #include "fixtures/desktop/stand_in_desktop.hpp"
 #include "fixtures/display/xvfb_session.hpp"
@@ -23,6 +24,8 @@
 namespace kt = kestrune_test;
 using namespace std::chrono_literals;
 using kt::eventually;
+using kt::Tile;
+using kt::tile_of;
 using Labels = std::vector<std::string>;
 
 namespace {
@@ -37,18 +40,6 @@ constexpr const char* troubled_edge =
     "out WARNING: Unable to set device Ethernet 3 IP address [netsh interface ip set address \"Ethernet 3\" static "
     "10.205.226.187 255.255.255.0 > nul]\\r\\n\n"
     "hang\n";
-
-enum class Tile { Grey, Blue, Red, Other };
-
-// The picture by its tile, read where no line or circle is drawn.
-Tile tile_of(std::optional<std::uint32_t> argb) {
-    if (!argb || (*argb >> 24) < 200) return Tile::Other;
-    const int r = (*argb >> 16) & 0xff, g = (*argb >> 8) & 0xff, b = *argb & 0xff;
-    if (b > r + 60 && b > g) return Tile::Blue;
-    if (r > b + 60 && r > g + 60) return Tile::Red;
-    if (std::abs(r - g) < 24 && std::abs(g - b) < 24) return Tile::Grey;
-    return Tile::Other;
-}
 
 struct TrayApp {
     kt::XvfbSession x{1280, 800};
