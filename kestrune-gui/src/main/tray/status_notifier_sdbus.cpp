@@ -35,7 +35,7 @@ using Bus = std::unique_ptr<sd_bus, BusDeleter>;
 using Slot = std::unique_ptr<sd_bus_slot, SlotDeleter>;
 
 struct Error {
-    sd_bus_error e = SD_BUS_ERROR_NULL;
+    sd_bus_error e{};  // SD_BUS_ERROR_NULL without its C compound literal
     Error() = default;
     Error(const Error&) = delete;
     Error& operator=(const Error&) = delete;
