@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   clang-14 libclang-rt-14-dev
   libboost1.81-dev libboost-json1.81-dev libssl-dev ca-certificates openssl
-  libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev libfontconfig-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev libfontconfig-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils xdotool xclip imagemagick tesseract-ocr

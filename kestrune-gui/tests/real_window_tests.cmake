@@ -25,6 +25,14 @@ if(NOT WIN32)
     SOURCES app/real_window_log_test.cpp fixtures/edge/fake_edge_procfs.cpp
     DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
     DEPENDS kestrune_fake_edge)
+
+  # The status icon on a private session bus with a stand-in desktop.
+  kestrune_add_app_tests(kestrune_tray_app_tests
+    SOURCES app/real_window_tray_test.cpp fixtures/desktop/session_bus.cpp fixtures/desktop/stand_in_desktop.cpp
+            fixtures/edge/fake_edge_procfs.cpp
+    LIBRARIES PkgConfig::SYSTEMD
+    DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+    DEPENDS kestrune_fake_edge)
 endif()
 
 # The real n2n (edge and supernode), built by scripts/test.sh from
@@ -34,6 +42,12 @@ if(NOT WIN32)
   # The edge may confirm its registration only at its next one (20 s), and OCR is slow on a busy machine.
   kestrune_add_app_tests(kestrune_real_edge_tests
     SOURCES app/real_edge_test.cpp app/real_window_edge_view_test.cpp app/real_edge_problem_test.cpp
+    TIMEOUT 300
+    DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
+  # The status icon with the real edge, on a private session bus.
+  kestrune_add_app_tests(kestrune_real_edge_tray_tests
+    SOURCES app/real_edge_tray_test.cpp fixtures/desktop/session_bus.cpp fixtures/desktop/stand_in_desktop.cpp
+    LIBRARIES PkgConfig::SYSTEMD
     TIMEOUT 300
     DEFINITIONS KESTRUNE_N2N_DIR="${KESTRUNE_N2N_DIR}")
 endif()

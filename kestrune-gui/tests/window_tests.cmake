@@ -17,6 +17,7 @@ add_executable(kestrune_window_tests
   window/window_shown_picture_test.cpp
   window/window_worker_test.cpp
   window/window_test_harness.cpp
+  window/tray_view_test.cpp
   fixtures/log_capture.cpp
   fixtures/edge/fake_edge_setup.cpp
   fixtures/edge/fake_edge_procfs.cpp

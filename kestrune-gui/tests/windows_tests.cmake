@@ -31,10 +31,11 @@ if(WIN32)
     windows/windows_console_test.cpp
     windows/windows_fonts_test.cpp
     windows/windows_process_test.cpp
+    windows/windows_tray_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/../src/main/process_windows.cpp
   )
   target_include_directories(kestrune_windows_tests PRIVATE ../src)
-  target_link_libraries(kestrune_windows_tests PRIVATE kestrune_window GTest::gtest_main kestrune_warnings)
+  target_link_libraries(kestrune_windows_tests PRIVATE kestrune_window kestrune_tray GTest::gtest_main kestrune_warnings)
   target_compile_definitions(kestrune_windows_tests PRIVATE
     KESTRUNE_TEST_TEXT_FONT="${KESTRUNE_TEST_TEXT_FONT}"
     KESTRUNE_TEST_EMOJI_FONT="${KESTRUNE_TEST_EMOJI_FONT}")
@@ -112,6 +113,19 @@ if(WIN32)
               ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
     set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
       RESOURCE_LOCK wine_display)
+
+    # The status icon in Wine's notification area, worked through its menu's commands.
+    if(TARGET kestrune_fake_edge)
+      add_executable(kestrune_wine_tray_command fixtures/wine/wine_tray_command.cpp)
+      target_link_options(kestrune_wine_tray_command PRIVATE -municode)
+      target_link_libraries(kestrune_wine_tray_command PRIVATE kestrune_warnings)
+      add_test(NAME WindowsTray.MenuStartsAndStopsTheEdgeUnderWine
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_tray_test.sh
+                ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
+                $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_tray_command>)
+      set_tests_properties(WindowsTray.MenuStartsAndStopsTheEdgeUnderWine PROPERTIES LABELS "windows;app"
+        TIMEOUT 600 RESOURCE_LOCK wine_display)
+    endif()
 
     # The program's logging: standard output on a full pipe nobody reads (with
     # the stand-in edge); a second instance in the same folder and a log file

@@ -21,6 +21,8 @@
 #include "main/native/session_end.hpp"
 #include "main/native/shown_picture.hpp"
 #include "main/native/window_identity.hpp"
+#include "main/native/window_controls.hpp"
+#include "main/tray/tray_link.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 
@@ -207,12 +209,18 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         Waker waker(app);
         RedrawRequest redraw(window.get());
         ShownPicture picture;
+        WindowControls controls(window.get());
         int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
             const bool visible = wait_for_frame(policy, window.get(), waker);
             if (glfwWindowShouldClose(window.get()) || close_signal_received()) break;
+            if (app.before_pass) {
+                app.before_pass(controls);
+                if (glfwWindowShouldClose(window.get())) break;
+            }
             if (!visible) {
                 if (app.take_unseen) app.take_unseen();
+                if (app.after_pass) app.after_pass();
                 policy.taken_unseen(FrameRatePolicy::clock::now());
                 picture.forget();  // shown again, the window must be drawn anew
                 continue;
@@ -239,6 +247,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
             app.update(frame);
+            if (app.after_pass) app.after_pass();
             const bool moved = rebuilt || filling || resized || something_moved(frame);
             if (frame.clipboard_text) glfwSetClipboardString(window.get(), frame.clipboard_text->c_str());
             ImGui::Render();
@@ -262,6 +271,8 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
 
 std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& gui,
                                       std::function<void()> on_session_end) {
+    if (system.error()) return system.error();
+    TrayLink tray(gui);
     return run_window(system,
                       WindowApp{
                           .title = std::string(gui.name()),
@@ -272,6 +283,8 @@ std::optional<std::string> run_native(const WindowSystem& system, KestruneGui& g
                           .set_waker = [&gui](std::function<void()> wake) { gui.wake_on_report(std::move(wake)); },
                           .rates = main_window_frame_rates(),
                           .tally = main_window_frame_tally(),
+                          .before_pass = [&tray](WindowControls& window) { tray.before_pass(window); },
+                          .after_pass = [&tray] { tray.after_pass(); },
                       });
 }
 

@@ -10,6 +10,7 @@ namespace kestrune_gui {
 
 struct KestruneGui;
 struct Frame;
+class WindowControls;
 
 // The program's connection to the window system. Made on the main thread
 // before any other thread exists: X11 reads its input-method tables through
@@ -49,6 +50,10 @@ struct WindowApp {
     FrameRates rates = full_rate_always;
     // Told of each frame built and whether it was presented.
     FrameTally tally = {};
+    // Around each update (or take_unseen): before it, with what may be done
+    // to the window, and after it.
+    std::function<void(WindowControls&)> before_pass = {};
+    std::function<void()> after_pass = {};
 };
 
 // Opens a window titled app.title with ImGui on OpenGL 3, runs frames on this
