@@ -16,6 +16,7 @@
 #include "main/log_target.hpp"
 #include "main/process.hpp"
 #include "main/native/runner.hpp"
+#include "main/running_instance.hpp"
 #include "main/startup_report.hpp"
 #include "main/working_directory.hpp"
 #include "settings/connection_settings.hpp"
@@ -57,8 +58,11 @@ int run_app() {
         log::ConsoleStream::open(log::StandardStream::Error), log::read_colour_environment());
 
     auto file = log::LogFile::create(log_file_name);
-    if (auto* error = std::get_if<std::string>(&file))
+    if (auto* error = std::get_if<std::string>(&file)) {
+        // A second start in this folder: the running one's window comes forward.
+        if (error->find(log::LogFile::in_use_text) != std::string::npos) (void)show_running_instance(app_name);
         return fail(std::string("cannot create the log file ") + log_file_name + ": " + *error);
+    }
     auto file_sink = std::make_unique<log::FileSink>(log::LevelFilter::Info, std::move(std::get<log::LogFile>(file)));
 
     if (auto error = log::install(std::move(console), std::move(file_sink)))

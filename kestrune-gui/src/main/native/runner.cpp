@@ -17,6 +17,8 @@
 #include "main/window/frame.hpp"
 #include "main/native/frame_pacer.hpp"
 #include "main/native/frame_rate_policy.hpp"
+#include "main/native/first_placement.hpp"
+#include "main/native/key_listener.hpp"
 #include "main/window/gui.hpp"
 #include "main/native/session_end.hpp"
 #include "main/native/shown_picture.hpp"
@@ -187,8 +189,11 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     // The start size is in points: on a scaled display (150%, 200%) the window
     // opens that much larger, as its text and panels are.
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+    // Shown once it fits the screen.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     std::unique_ptr<GLFWwindow, WindowDeleter> window(glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
+    show_in_work_area(window.get());
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
     if (app.on_session_end) watch_session_end(window.get(), app.on_session_end);
@@ -203,6 +208,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         FrameRatePolicy policy(FramePacer(refresh_rate()), app.rates);
         Waker waker(app);
         RedrawRequest redraw(window.get());
+        KeyListener keys(window.get());
         ShownPicture picture;
         int width = 0, height = 0;
         while (!glfwWindowShouldClose(window.get()) && !close_signal_received()) {
@@ -210,6 +216,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             if (glfwWindowShouldClose(window.get()) || close_signal_received()) break;
             if (!visible) {
                 if (app.take_unseen) app.take_unseen();
+                (void)keys.take();  // pressed where nothing could be seen
                 policy.taken_unseen(FrameRatePolicy::clock::now());
                 picture.forget();  // shown again, the window must be drawn anew
                 continue;
@@ -231,7 +238,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             // What is on the screen is not what was presented last: draw anew.
             if (redraw.take() || resized || rebuilt || filling) picture.forget();
 
-            Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
+            Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests(), .key_presses = keys.take()};
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
@@ -252,6 +259,9 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             if (app.tally) app.tally(present);
             policy.drawn(FrameRatePolicy::clock::now(), moved, frame.repaint_requested);
         }
+        // Gone at once: the edge's end and the worker's may take seconds, and a
+        // window that still shows "Running" meanwhile looks hung.
+        glfwHideWindow(window.get());
         app.on_exit();
     }
     return std::nullopt;

@@ -1,0 +1,224 @@
+// The real program in real windows under a private Xvfb, used as people use
+// windows: keys start and stop the fake edge and copy the output, the first
+// size fits a scaled screen, and a close shows at once.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/app_process.hpp"
+#include "fixtures/edge/fake_edge_setup.hpp"
+#include "fixtures/wait.hpp"
+#include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/xvfb_session.hpp"
+
+namespace kt = kestrune_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using kt::eventually;
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// The topmost viewable top-level window, and the one with the keyboard's focus.
+std::pair<Window, Window> top_and_focus(Display* d) {
+    Window root = 0, parent = 0, *children = nullptr, top = 0, focus = 0;
+    unsigned int n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {  // bottom to top
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) top = children[i];
+        }
+        XFree(children);
+    }
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return {top, focus};
+}
+
+kt::AppOptions app_in(const std::filesystem::path& dir, const kt::XvfbSession& x) {
+    return kt::AppOptions{KESTRUNE_TEST_APP,
+                          {},
+                          dir,
+                          {{"DISPLAY", x.display()},
+                           {"TERM", std::nullopt},
+                           {"NO_COLOR", "1"},
+                           {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}};
+}
+
+std::vector<kt::Rect> buttons(const kt::XvfbSession& x, unsigned long window) {
+    const auto p = kt::grab_window(x.display(), window);
+    return p ? kt::find_buttons(*p) : std::vector<kt::Rect>{};
+}
+
+// Pixels of the focus ring's colour (ImGui's NavHighlight) in the side panel.
+int ring_pixels(const kt::XvfbSession& x, unsigned long window) {
+    const auto p = kt::grab_window_area(x.display(), window, 0, 0, 200, 300);
+    int n = 0;
+    if (p)
+        for (unsigned long rgb : p->rgb) n += rgb == 0x4296FA;
+    return n;
+}
+
+std::optional<pid_t> running_edge(const std::filesystem::path& dir) {
+    for (pid_t pid : kt::launched_edges(dir))
+        if (kt::process_running(pid)) return pid;
+    return std::nullopt;
+}
+
+TEST(RealWindowKeyboard, KeysStartAndStopTheEdgeAndCopyTheOutput) {
+    kt::XvfbSession x(1280, 800);
+    ASSERT_TRUE(x.ok());
+    kt::TempDir dir("kestrune-window-keys");
+    std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+    std::ofstream(dir.path() / "fake-edge.script") << "out first line\\n\nout second line\\n\nhang\n";
+    kt::AppProcess app(app_in(dir.path(), x));
+    const auto window = x.find_window("Kestrune System", 60s);
+    ASSERT_TRUE(window) << app.whereabouts();
+    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 1; }, 20s)) << "no Start button";
+    // The pointer rests in the output pane, away from the buttons it would light.
+    ASSERT_TRUE(x.move_pointer(*window, 700, 400));
+    EXPECT_EQ(ring_pixels(x, *window), 0);
+
+    ASSERT_TRUE(x.key("Tab"));
+    EXPECT_TRUE(eventually([&] { return ring_pixels(x, *window) > 100; })) << "no focus ring after Tab";
+    ASSERT_TRUE(x.key("space"));
+    std::optional<pid_t> edge;
+    ASSERT_TRUE(eventually([&] { return (edge = running_edge(dir.path())).has_value(); })) << app.stdout_text();
+    // Running with lines: Stop, and "Copy output" below it.
+    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
+
+    EXPECT_EQ(x.clipboard_text(), std::nullopt);
+    ASSERT_TRUE(x.key("ctrl+c"));
+    EXPECT_TRUE(eventually([&] { return x.clipboard_text() == "first line\nsecond line"; }));
+
+    // The focus stayed at the place of Start, now Stop: Enter stops the edge.
+    ASSERT_TRUE(x.key("Return"));
+    EXPECT_TRUE(eventually([&] { return !kt::process_running(*edge); })) << app.stdout_text();
+    EXPECT_EQ(kt::count(app.stdout_text(), "recieved StopN2N"), 1u);
+
+    ASSERT_TRUE(x.send_close(*window));
+    EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
+    EXPECT_EQ(kt::count(app.stdout_text(), "recieved StartN2N"), 1u);
+}
+
+// On a screen of 1600x1000 scaled to 150% and 200% (Xft.dpi), the window's
+// start size (1280x720 points) does not fit: it opens as large as the screen allows.
+TEST(RealWindowKeyboard, FirstSizeFitsAScaledScreen) {
+    for (const int dpi : {144, 192}) {
+        SCOPED_TRACE(dpi);
+        kt::XvfbSession x(1600, 1000);
+        ASSERT_TRUE(x.ok());
+        // The screen's X resources, as xrdb sets them; held by a connection of
+        // the test's own, as Xvfb resets the screen when its last client goes.
+        DisplayPtr d(XOpenDisplay(x.display().c_str()));
+        ASSERT_TRUE(d);
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(d.get(), DefaultRootWindow(d.get()), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(d.get(), False);
+        kt::TempDir dir("kestrune-window-scaled");
+        kt::AppProcess app(app_in(dir.path(), x));
+        const auto window = x.find_window("Kestrune System", 60s);
+        ASSERT_TRUE(window) << app.whereabouts();
+        const auto g = x.viewable_geometry(*window);
+        ASSERT_TRUE(g);
+        RecordProperty("window_at_" + std::to_string(dpi) + "_dpi",
+                       std::to_string(g->width) + "x" + std::to_string(g->height) + "+" + std::to_string(g->x) + "+" +
+                           std::to_string(g->y));
+        EXPECT_GE(g->x, 0);
+        EXPECT_GE(g->y, 0);
+        EXPECT_LE(g->x + g->width, 1600);
+        EXPECT_LE(g->y + g->height, 1000);
+        // As large as it may be: the scaled start size is larger than the screen.
+        EXPECT_EQ(g->width, 1600);
+        EXPECT_EQ(g->height, 1000);
+        ASSERT_TRUE(x.send_close(*window));
+        EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
+    }
+}
+
+// A second start in the folder of a running Kestrune whose window another
+// covers: it brings that window to the front and gives it the keyboard, then
+// ends with 101 and its report.
+TEST(RealWindowKeyboard, SecondStartBringsTheRunningWindowForward) {
+    kt::XvfbSession x(1280, 800);
+    ASSERT_TRUE(x.ok());
+    kt::TempDir dir("kestrune-window-second");
+    kt::AppProcess first(app_in(dir.path(), x));
+    const auto window = x.find_window("Kestrune System", 60s);
+    ASSERT_TRUE(window) << first.whereabouts();
+    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 1; }, 20s));
+
+    // Another program's window over the whole screen, with the keyboard.
+    DisplayPtr d(XOpenDisplay(x.display().c_str()));
+    ASSERT_TRUE(d);
+    const Window cover = XCreateSimpleWindow(d.get(), DefaultRootWindow(d.get()), 0, 0, 1280, 800, 0, 0, 0);
+    XMapRaised(d.get(), cover);
+    XSync(d.get(), False);
+    ASSERT_TRUE(eventually([&] {
+        XSetInputFocus(d.get(), cover, RevertToParent, CurrentTime);
+        return top_and_focus(d.get()) == std::make_pair(cover, cover);
+    }));
+
+    auto options = app_in(dir.path(), x);
+    options.capture_name = ".second";
+    kt::AppProcess second(options);
+    EXPECT_EQ(second.wait_exit(10s), 101);
+    EXPECT_NE(second.stderr_text().find("in use by another process"), std::string::npos) << second.stderr_text();
+    const auto [top, focus] = top_and_focus(d.get());
+    EXPECT_EQ(top, *window) << "the running window is not on top";
+    EXPECT_EQ(focus, *window) << "the running window has not the keyboard";
+
+    ASSERT_TRUE(x.send_close(*window));
+    EXPECT_EQ(first.wait_exit(10s), 0) << first.stderr_text();
+}
+
+// Closing with an edge that ignores the goodbye and SIGTERM: the window goes
+// at once, long before the process ends.
+TEST(RealWindowKeyboard, CloseHidesTheWindowAtOnce) {
+    kt::XvfbSession x(1280, 800);
+    ASSERT_TRUE(x.ok());
+    kt::TempDir dir("kestrune-window-close");
+    std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+    std::ofstream(dir.path() / "fake-edge.script") << "ignore-term\nout waiting\\n\nhang\n";
+    kt::AppProcess app(app_in(dir.path(), x));
+    const auto window = x.find_window("Kestrune System", 60s);
+    ASSERT_TRUE(window) << app.whereabouts();
+    std::vector<kt::Rect> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = buttons(x, *window)).size() == 1; }, 20s));
+    ASSERT_TRUE(x.click(*window, shown[0].centre_x(), shown[0].centre_y()));
+    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
+
+    const auto clicked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x.send_close(*window));
+    ASSERT_TRUE(eventually([&] { return !x.viewable_geometry(*window); }, 10s, 1ms));
+    const auto hidden = std::chrono::steady_clock::now();
+    EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
+    const auto ended = std::chrono::steady_clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    RecordProperty("window_gone_ms", static_cast<int>(ms(hidden - clicked)));
+    RecordProperty("process_ended_ms", static_cast<int>(ms(ended - clicked)));
+    std::printf("window gone %lld ms, process ended %lld ms after the close\n",
+                static_cast<long long>(ms(hidden - clicked)), static_cast<long long>(ms(ended - clicked)));
+    // The edge's end takes a second at least (its goodbye, then the kill): the
+    // window is gone before that, whatever the machine's load.
+    EXPECT_LT(hidden, ended);
+    EXPECT_LT(ms(hidden - clicked), 1000);
+}
+
+}  // namespace
