@@ -11,10 +11,10 @@ namespace kestrune_gui {
 namespace {
 
 struct Search {
-    std::wstring title;
+    std::wstring title{};
     DWORD own_pid = GetCurrentProcessId();
-    std::wstring folder;  // this process's working directory, with a backslash at its end
-    std::vector<HWND> found;
+    std::wstring folder{};  // this process's working directory, with a backslash at its end
+    std::vector<HWND> found{};
     HWND from_here = nullptr;  // one whose program is in that folder
 };
 

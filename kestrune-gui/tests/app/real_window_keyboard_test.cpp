@@ -188,14 +188,16 @@ TEST(RealWindowKeyboard, SecondStartBringsTheRunningWindowForward) {
     EXPECT_EQ(first.wait_exit(10s), 0) << first.stderr_text();
 }
 
-// Closing with an edge that ignores the goodbye and SIGTERM: the window goes
-// at once, long before the process ends.
+// Closing with an edge that takes its time to end (it answers no goodbye and
+// ignores SIGTERM, so that it ends only when killed, 1.5 s on): the window
+// goes at once, while the edge still runs.
 TEST(RealWindowKeyboard, CloseHidesTheWindowAtOnce) {
     kt::XvfbSession x(1280, 800);
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window-close");
     std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
-    std::ofstream(dir.path() / "fake-edge.script") << "ignore-term\nout waiting\\n\nhang\n";
+    std::ofstream(dir.path() / "fake-edge.script")
+        << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
     kt::AppProcess app(app_in(dir.path(), x));
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.whereabouts();
@@ -203,11 +205,14 @@ TEST(RealWindowKeyboard, CloseHidesTheWindowAtOnce) {
     ASSERT_TRUE(eventually([&] { return (shown = buttons(x, *window)).size() == 1; }, 20s));
     ASSERT_TRUE(x.click(*window, shown[0].centre_x(), shown[0].centre_y()));
     ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
+    const auto edge = running_edge(dir.path());
+    ASSERT_TRUE(edge);
 
     const auto clicked = std::chrono::steady_clock::now();
     ASSERT_TRUE(x.send_close(*window));
     ASSERT_TRUE(eventually([&] { return !x.viewable_geometry(*window); }, 10s, 1ms));
     const auto hidden = std::chrono::steady_clock::now();
+    EXPECT_TRUE(kt::process_running(*edge)) << "the window went only with the edge";
     EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
     const auto ended = std::chrono::steady_clock::now();
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
@@ -215,10 +220,6 @@ TEST(RealWindowKeyboard, CloseHidesTheWindowAtOnce) {
     RecordProperty("process_ended_ms", static_cast<int>(ms(ended - clicked)));
     std::printf("window gone %lld ms, process ended %lld ms after the close\n",
                 static_cast<long long>(ms(hidden - clicked)), static_cast<long long>(ms(ended - clicked)));
-    // The edge's end takes a second at least (its goodbye, then the kill): the
-    // window is gone before that, whatever the machine's load.
-    EXPECT_LT(hidden, ended);
-    EXPECT_LT(ms(hidden - clicked), 1000);
 }
 
 }  // namespace
