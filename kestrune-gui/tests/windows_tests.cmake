@@ -125,7 +125,7 @@ if(WIN32)
     if(TARGET kestrune_fake_edge)
       set(_kestrune_use_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_window_use_test.sh)
       set(_kestrune_use_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
-          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge>)
+          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
       add_test(NAME WindowsWindowUse.KeysStartStopAndCopy COMMAND ${_kestrune_use_test} keys ${_kestrune_use_test_args})
       add_test(NAME WindowsWindowUse.CloseIsSeenAtOnce COMMAND ${_kestrune_use_test} close ${_kestrune_use_test_args})
       set_tests_properties(WindowsWindowUse.KeysStartStopAndCopy WindowsWindowUse.CloseIsSeenAtOnce PROPERTIES

@@ -262,6 +262,8 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         // Gone at once: the edge's end and the worker's may take seconds, and a
         // window that still shows "Running" meanwhile looks hung.
         glfwHideWindow(window.get());
+        // Wine sends the hide to the X server only when it looks for messages.
+        glfwPollEvents();
         app.on_exit();
     }
     return std::nullopt;
