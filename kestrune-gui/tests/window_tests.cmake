@@ -40,7 +40,7 @@ kestrune_add_app_tests(kestrune_fonts_app_tests SOURCES app/real_window_fonts_te
   DEPENDS kestrune_fake_edge)
 
 # The real program under a private Xvfb used by keyboard, on a scaled screen, closed.
-kestrune_add_app_tests(kestrune_keyboard_app_tests SOURCES app/real_window_keyboard_test.cpp
+kestrune_add_app_tests(kestrune_window_use_app_tests SOURCES app/real_window_use_test.cpp
   fixtures/edge/fake_edge_procfs.cpp
   DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
   DEPENDS kestrune_fake_edge)

@@ -80,7 +80,7 @@ std::optional<pid_t> running_edge(const std::filesystem::path& dir) {
     return std::nullopt;
 }
 
-TEST(RealWindowKeyboard, KeysStartAndStopTheEdgeAndCopyTheOutput) {
+TEST(RealWindowUse, KeysStartAndStopTheEdgeAndCopyTheOutput) {
     kt::XvfbSession x(1280, 800);
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window-keys");
@@ -118,7 +118,7 @@ TEST(RealWindowKeyboard, KeysStartAndStopTheEdgeAndCopyTheOutput) {
 
 // On a screen of 1600x1000 scaled to 150% and 200% (Xft.dpi), the window's
 // start size (1280x720 points) does not fit: it opens as large as the screen allows.
-TEST(RealWindowKeyboard, FirstSizeFitsAScaledScreen) {
+TEST(RealWindowUse, FirstSizeFitsAScaledScreen) {
     for (const int dpi : {144, 192}) {
         SCOPED_TRACE(dpi);
         kt::XvfbSession x(1600, 1000);
@@ -155,7 +155,7 @@ TEST(RealWindowKeyboard, FirstSizeFitsAScaledScreen) {
 // A second start in the folder of a running Kestrune whose window another
 // covers: it brings that window to the front and gives it the keyboard, then
 // ends with 101 and its report.
-TEST(RealWindowKeyboard, SecondStartBringsTheRunningWindowForward) {
+TEST(RealWindowUse, SecondStartBringsTheRunningWindowForward) {
     kt::XvfbSession x(1280, 800);
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window-second");
@@ -191,7 +191,7 @@ TEST(RealWindowKeyboard, SecondStartBringsTheRunningWindowForward) {
 // Closing with an edge that takes its time to end (it answers no goodbye and
 // ignores SIGTERM, so that it ends only when killed, 1.5 s on): the window
 // goes at once, while the edge still runs.
-TEST(RealWindowKeyboard, CloseHidesTheWindowAtOnce) {
+TEST(RealWindowUse, CloseHidesTheWindowAtOnce) {
     kt::XvfbSession x(1280, 800);
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window-close");
