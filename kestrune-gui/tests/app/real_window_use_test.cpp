@@ -1,10 +1,14 @@
 // The real program in real windows under a private Xvfb, used as people use
 // windows: keys start and stop the fake edge and copy the output, the first
-// size fits a scaled screen, and a close shows at once.
+// size fits a scaled screen, a second start shows itself, and a close shows
+// at once.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/wait.hpp"
+#include "fixtures/display/screen_text.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
@@ -186,6 +191,86 @@ TEST(RealWindowUse, SecondStartBringsTheRunningWindowForward) {
 
     ASSERT_TRUE(x.send_close(*window));
     EXPECT_EQ(first.wait_exit(10s), 0) << first.stderr_text();
+}
+
+// The outlined button of a message window: the rows with a light run of at
+// least 40 pixels (no text has one) are its top and bottom edges.
+std::optional<kt::Rect> outlined_button(const kt::Pixels& p) {
+    std::optional<kt::Rect> found;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0, run = 0; x < p.width; ++x) {
+            run = kt::bright(p.at(x, y)) ? run + 1 : 0;
+            if (run == 40) {
+                if (!found) found = kt::Rect{x - 39, y, x - 39, y};
+                found->bottom = y;
+            }
+            if (run >= 40 && found->top == y) found->right = x;
+        }
+    return found;
+}
+
+// Holds kestrune.log's lock as a running Kestrune does, without a window.
+class LogLockHolder {
+public:
+    explicit LogLockHolder(const std::filesystem::path& log)
+        : fd_(::open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)) {}
+    ~LogLockHolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LogLockHolder(const LogLockHolder&) = delete;
+    LogLockHolder& operator=(const LogLockHolder&) = delete;
+    bool locked() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd_;
+};
+
+// A second start whose running Kestrune has no window to bring forward shows
+// its report in a message window of its own, and ends with 101 once that is
+// closed, by its close or by its button.
+TEST(RealWindowUse, SecondStartWithoutRunningWindowShowsTheReport) {
+    enum class Close { ByTheWindowsClose, ByItsButton };
+    for (const auto how : {Close::ByTheWindowsClose, Close::ByItsButton}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        kt::XvfbSession x(1024, 768);
+        ASSERT_TRUE(x.ok());
+        kt::TempDir dir("kestrune-window-report");
+        const LogLockHolder first(dir.path() / "kestrune.log");
+        ASSERT_TRUE(first.locked());
+        kt::AppProcess second(app_in(dir.path(), x));
+        const auto window = x.find_window("Kestrune System", 60s);
+        ASSERT_TRUE(window) << second.whereabouts();
+        EXPECT_TRUE(eventually([&] {
+            return second.stderr_text().find("kestrune.log: it is in use by another process") != std::string::npos;
+        })) << second.stderr_text();
+
+        // The report and the button, as read on the screen (the lines joined).
+        std::optional<kt::Rect> button;
+        std::string text, label;
+        EXPECT_TRUE(eventually([&] {
+            const auto png = dir.path() / "report.png";
+            const auto p = kt::grab_window(x.display(), *window);
+            if (!p || !(button = outlined_button(*p)) || !x.screenshot(*window, png)) return false;
+            text.clear();
+            for (char c : kt::read_text(png, dir.path())) text += c == '\n' ? ' ' : c;
+            label = kt::read_text(png, dir.path(),
+                                  kt::Area{button->left + 2, button->top + 2, button->right - button->left - 3,
+                                           button->bottom - button->top - 3});
+            return text.find("in use by another process") != std::string::npos &&
+                   text.find("Kestrune running in this folder") != std::string::npos &&
+                   label.find("Close") != std::string::npos;
+        })) << text
+            << "\nbutton: " << label;
+        ASSERT_TRUE(button) << "no button";
+        EXPECT_EQ(second.wait_exit(0ms), std::nullopt) << "ended before its window was closed";
+
+        if (how == Close::ByTheWindowsClose)
+            ASSERT_TRUE(x.send_close(*window));
+        else
+            ASSERT_TRUE(x.click(*window, button->centre_x(), button->centre_y()));
+        EXPECT_EQ(second.wait_exit(10s), 101) << second.stderr_text();
+        EXPECT_EQ(second.stdout_text(), "");  // nothing was logged
+    }
 }
 
 // Closing with an edge that takes its time to end (it answers no goodbye and
