@@ -128,7 +128,10 @@ if(WIN32)
           ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
       add_test(NAME WindowsWindowUse.KeysStartStopAndCopy COMMAND ${_kestrune_use_test} keys ${_kestrune_use_test_args})
       add_test(NAME WindowsWindowUse.CloseIsSeenAtOnce COMMAND ${_kestrune_use_test} close ${_kestrune_use_test_args})
-      set_tests_properties(WindowsWindowUse.KeysStartStopAndCopy WindowsWindowUse.CloseIsSeenAtOnce PROPERTIES
+      add_test(NAME WindowsWindowUse.SecondStartRestoresTheRunningWindow
+        COMMAND ${_kestrune_use_test} second ${_kestrune_use_test_args})
+      set_tests_properties(WindowsWindowUse.KeysStartStopAndCopy WindowsWindowUse.CloseIsSeenAtOnce
+        WindowsWindowUse.SecondStartRestoresTheRunningWindow PROPERTIES
         LABELS "windows;app" TIMEOUT 300 RESOURCE_LOCK wine_display)
       add_test(NAME WindowsWindowUse.FirstSizeFitsAScaledScreen
         COMMAND ${_kestrune_use_test} size ${_kestrune_use_test_args})
