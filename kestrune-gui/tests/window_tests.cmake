@@ -10,6 +10,9 @@ add_executable(kestrune_window_tests
   window/window_panels_test.cpp
   window/window_edge_view_test.cpp
   window/window_copy_output_test.cpp
+  window/window_keyboard_test.cpp
+  window/window_run_marks_test.cpp
+  window/window_placement_test.cpp
   window/window_problem_test.cpp
   window/window_fonts_test.cpp
   window/window_frame_pacer_test.cpp
@@ -34,5 +37,11 @@ kestrune_add_app_tests(kestrune_window_app_tests SOURCES app/real_window_ui_test
 
 # The real program under a private Xvfb drawing glyphs it added between frames.
 kestrune_add_app_tests(kestrune_fonts_app_tests SOURCES app/real_window_fonts_test.cpp
+  DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
+  DEPENDS kestrune_fake_edge)
+
+# The real program under a private Xvfb used by keyboard, on a scaled screen, closed.
+kestrune_add_app_tests(kestrune_window_use_app_tests SOURCES app/real_window_use_test.cpp
+  fixtures/edge/fake_edge_procfs.cpp
   DEFINITIONS KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>"
   DEPENDS kestrune_fake_edge)

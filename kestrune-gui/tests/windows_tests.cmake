@@ -156,6 +156,26 @@ if(WIN32)
         LABELS "windows;app" TIMEOUT 300 RESOURCE_LOCK wine_display)
     endif()
 
+    # The window used as people use windows: keys with the stand-in edge, a
+    # close seen at once; the first size on a scaled 1600x1000 screen, which
+    # restarts the session, so it runs alone.
+    if(TARGET kestrune_fake_edge)
+      set(_kestrune_use_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_window_use_test.sh)
+      set(_kestrune_use_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
+          ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
+      add_test(NAME WindowsWindowUse.KeysStartStopAndCopy COMMAND ${_kestrune_use_test} keys ${_kestrune_use_test_args})
+      add_test(NAME WindowsWindowUse.CloseIsSeenAtOnce COMMAND ${_kestrune_use_test} close ${_kestrune_use_test_args})
+      add_test(NAME WindowsWindowUse.SecondStartRestoresTheRunningWindow
+        COMMAND ${_kestrune_use_test} second ${_kestrune_use_test_args})
+      set_tests_properties(WindowsWindowUse.KeysStartStopAndCopy WindowsWindowUse.CloseIsSeenAtOnce
+        WindowsWindowUse.SecondStartRestoresTheRunningWindow PROPERTIES
+        LABELS "windows;app" TIMEOUT 300 RESOURCE_LOCK wine_display)
+      add_test(NAME WindowsWindowUse.FirstSizeFitsAScaledScreen
+        COMMAND ${_kestrune_use_test} size ${_kestrune_use_test_args})
+      set_tests_properties(WindowsWindowUse.FirstSizeFitsAScaledScreen PROPERTIES LABELS "windows;app" TIMEOUT 600
+        RUN_SERIAL TRUE)
+    endif()
+
     # The real n2n edge.exe against a real Linux supernode, both in a private
     # network namespace, started through the recording stand-in edge. The
     # programs are built by scripts/test-windows.sh from ../shared/peers; the

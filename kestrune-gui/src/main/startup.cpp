@@ -17,7 +17,9 @@
 #include "main/window/gui.hpp"
 #include "main/log_target.hpp"
 #include "main/process.hpp"
+#include "main/report_window.hpp"
 #include "main/native/runner.hpp"
+#include "main/running_instance.hpp"
 #include "main/startup_report.hpp"
 #include "main/working_directory.hpp"
 #include "settings/connection_settings.hpp"
@@ -41,8 +43,10 @@ constexpr auto console_flush_wait = std::chrono::milliseconds(500);
     end_process_now(status);
 }
 
+std::string startup_failure_text(const std::string& description) { return "kestrune: start-up failed: " + description; }
+
 int fail(const std::string& description) {
-    report_startup_failure(app_name, "kestrune: start-up failed: " + description);
+    report_startup_failure(app_name, startup_failure_text(description));
     return exit_status_startup_failed;
 }
 
@@ -61,8 +65,16 @@ int run_app() {
         log::ConsoleStream::open(log::StandardStream::Error), log::read_colour_environment());
 
     auto file = log::LogFile::create(log_file_name);
-    if (auto* error = std::get_if<std::string>(&file))
-        return fail(std::string("cannot create the log file ") + log_file_name + ": " + *error);
+    if (auto* error = std::get_if<std::string>(&file)) {
+        const std::string report = std::string("cannot create the log file ") + log_file_name + ": " + *error;
+        // A second start in this folder: the running one's window comes
+        // forward; where none is found, the report is shown in one.
+        if (error->find(log::LogFile::in_use_text) == std::string::npos) return fail(report);
+        const bool shown = show_running_instance(app_name);
+        const int status = fail(report);
+        if (!shown) show_report_window(app_name, startup_failure_text(report));
+        return status;
+    }
     auto file_sink = std::make_unique<log::FileSink>(log::LevelFilter::Info, std::move(std::get<log::LogFile>(file)));
 
     if (auto error = log::install(std::move(console), std::move(file_sink)))

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,3 +273,33 @@ INSTANTIATE_TEST_SUITE_P(EveryDeath, RealEdgeKeeper, ::testing::ValuesIn(keeper_
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Closing while the real edge still looks for a supernode that does not
+// answer (so that it reads no `stop`, and ends only at the SIGTERM a second
+// later): the window goes at once, while the edge still runs.
+TEST(RealEdge, CloseWhileTheEdgeLooksForItsSupernodeHidesTheWindowAtOnce) {
+    if (const auto why = cannot_run()) GTEST_SKIP() << *why;
+    Network net;
+    ASSERT_TRUE(net.ns.ok());
+    Kestrune k;
+    // Nothing listens on this port of the namespace's loopback.
+    ASSERT_NO_FATAL_FAILURE(k.launch(net, {}, {}, {{"KESTRUNE_TEST_SUPERNODE", "127.0.0.1:10099"}}));
+    ASSERT_NO_FATAL_FAILURE(k.click_button());
+    ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; })) << k.app->stdout_text();
+    const pid_t edge = net.edges().front();
+    // Running: Stop shows where Start was.
+    EXPECT_NE(k.wait_for_text({"Running"}, "real-edge-looking.png", status_line).find("Running"), std::string::npos);
+
+    const auto clicked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(k.x.send_close(k.window));
+    ASSERT_TRUE(kt::eventually([&] { return !k.x.viewable_geometry(k.window); }, 10s, 1ms));
+    const auto hidden = std::chrono::steady_clock::now();
+    EXPECT_TRUE(kt::process_alive(edge)) << "the window went only with the edge";
+    expect_ended(k, net, 0, true);
+    const auto ended = std::chrono::steady_clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    RecordProperty("window_gone_ms", static_cast<int>(ms(hidden - clicked)));
+    RecordProperty("process_ended_ms", static_cast<int>(ms(ended - clicked)));
+    std::printf("window gone %lld ms, process ended %lld ms after the close\n",
+                static_cast<long long>(ms(hidden - clicked)), static_cast<long long>(ms(ended - clicked)));
+}

@@ -85,12 +85,19 @@ void WindowHarness::frame(kg::KestruneGui& gui, ImVec2 mouse, bool down, float w
     io.MouseWheel = wheel;
     items_.items.clear();
     ImGui::NewFrame();
-    kg::Frame frame{.pixels_per_point = pixels_per_point_, .glyphs = &fonts_.requests()};
+    kg::Frame frame{
+        .pixels_per_point = pixels_per_point_, .glyphs = &fonts_.requests(), .key_presses = std::move(pending_keys_)};
+    pending_keys_.clear();
     gui.update(frame);
     repaint_requested_ = frame.repaint_requested;
     moved_ = kg::something_moved(frame);
     clipboard_text_ = std::move(frame.clipboard_text);
     ImGui::Render();
+}
+
+void WindowHarness::press(kg::KestruneGui& gui, std::vector<kg::KeyPress> keys) {
+    pending_keys_ = std::move(keys);
+    frame(gui);
 }
 
 void WindowHarness::click(kg::KestruneGui& gui, ImVec2 at) {
@@ -185,6 +192,48 @@ bool WindowHarness::has_vertical_line(const std::string& name, float x0, float x
         ++i;
     }
     return top <= y0 && bottom >= y1;
+}
+
+bool WindowHarness::has_horizontal_line(const std::string& name, float y0, float y1, float x0, float x1) const {
+    const ImGuiWindow* root = window(name);
+    if (!root) return false;
+    for (const ImGuiWindow* w : context_->Windows) {
+        if (w->RootWindow != root || !w->Active || w->Hidden) continue;
+        float left = 1e9f, right = -1e9f;
+        const ImVector<ImDrawVert>& v = w->DrawList->VtxBuffer;
+        for (int i = 0; i < v.Size;) {
+            if (glyph_quad_at(v, i)) {
+                i += 4;
+                continue;
+            }
+            if (v[i].pos.y >= y0 && v[i].pos.y <= y1 && (v[i].col >> IM_COL32_A_SHIFT) != 0) {
+                left = std::min(left, v[i].pos.x);
+                right = std::max(right, v[i].pos.x);
+            }
+            ++i;
+        }
+        if (left <= x0 && right >= x1) return true;
+    }
+    return false;
+}
+
+std::optional<ImRect> WindowHarness::box_of_colour(const std::string& name, ImU32 colour) const {
+    const ImGuiWindow* w = window(name);
+    if (!w) return std::nullopt;
+    std::optional<ImRect> box;
+    const ImVector<ImDrawVert>& v = w->DrawList->VtxBuffer;
+    for (int i = 0; i < v.Size;) {
+        if (glyph_quad_at(v, i)) {
+            i += 4;
+            continue;
+        }
+        if (v[i].col == colour) {
+            if (!box) box = ImRect(v[i].pos, v[i].pos);
+            box->Add(v[i].pos);
+        }
+        ++i;
+    }
+    return box;
 }
 
 const ImFontGlyph* WindowHarness::glyph_quad_at(const ImVector<ImDrawVert>& v, int i) const {

@@ -50,6 +50,8 @@ public:
     // and the wheel turned by `wheel` notches (positive: up).
     void frame(kestrune_gui::KestruneGui& gui, ImVec2 mouse = ImVec2(-1.0f, -1.0f), bool down = false,
                float wheel = 0.0f);
+    // One frame in which these keys were pressed, in this order.
+    void press(kestrune_gui::KestruneGui& gui, std::vector<kestrune_gui::KeyPress> keys);
     // A primary click: press on one frame, release on the next, the click frame.
     void click(kestrune_gui::KestruneGui& gui, ImVec2 at);
     // Presses at `from`, moves to `to` over a few frames, releases there.
@@ -62,6 +64,12 @@ public:
     // Whether the window drew a vertical line between x0 and x1 reaching from
     // y0 to y1 (geometry other than text).
     bool has_vertical_line(const std::string& window, float x0, float x1, float y0, float y1) const;
+    // Whether the window or its children drew a horizontal line between y0
+    // and y1 reaching from x0 to x1 (geometry other than text).
+    bool has_horizontal_line(const std::string& window, float y0, float y1, float x0, float x1) const;
+    // The box around every vertex of this colour that the window drew, none
+    // when it drew none (geometry other than text).
+    std::optional<ImRect> box_of_colour(const std::string& window, ImU32 colour) const;
     const kestrune_gui::ItemRecorder& items() const { return items_; }
     ImGuiWindow* window(const std::string& name) const;
     bool repaint_requested() const { return repaint_requested_; }
@@ -92,6 +100,7 @@ private:
     bool repaint_requested_ = false;
     bool moved_ = false;
     std::optional<std::string> clipboard_text_;
+    std::vector<kestrune_gui::KeyPress> pending_keys_;
 };
 
 }  // namespace kestrune_test

@@ -17,6 +17,8 @@
 #include "main/window/frame.hpp"
 #include "main/native/frame_pacer.hpp"
 #include "main/native/frame_rate_policy.hpp"
+#include "main/native/first_placement.hpp"
+#include "main/native/key_listener.hpp"
 #include "main/window/gui.hpp"
 #include "main/native/session_end.hpp"
 #include "main/native/shown_picture.hpp"
@@ -191,9 +193,12 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
     // opens that much larger, as its text and panels are.
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     hint_window_identity();
+    // Shown once it fits the screen.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     std::unique_ptr<GLFWwindow, WindowDeleter> window(glfwCreateWindow(1280, 720, app.title.c_str(), nullptr, nullptr));
     if (!window) return "failed to create the window: " + glfw_error();
     set_window_icon(window.get());
+    show_in_work_area(window.get());
     glfwMakeContextCurrent(window.get());
     glfwSwapInterval(1);
     if (app.on_session_end) watch_session_end(window.get(), app.on_session_end);
@@ -208,6 +213,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
         FrameRatePolicy policy(FramePacer(refresh_rate()), app.rates);
         Waker waker(app);
         RedrawRequest redraw(window.get());
+        KeyListener keys(window.get());
         ShownPicture picture;
         WindowControls controls(window.get());
         int width = 0, height = 0;
@@ -221,6 +227,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             if (!visible) {
                 if (app.take_unseen) app.take_unseen();
                 if (app.after_pass) app.after_pass();
+                (void)keys.take();  // pressed where nothing could be seen
                 policy.taken_unseen(FrameRatePolicy::clock::now());
                 picture.forget();  // shown again, the window must be drawn anew
                 continue;
@@ -242,7 +249,7 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             // What is on the screen is not what was presented last: draw anew.
             if (redraw.take() || resized || rebuilt || filling) picture.forget();
 
-            Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests()};
+            Frame frame{.pixels_per_point = scale, .glyphs = &fonts.requests(), .key_presses = keys.take()};
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
@@ -264,6 +271,11 @@ std::optional<std::string> run_window(const WindowSystem& system, const WindowAp
             if (app.tally) app.tally(present);
             policy.drawn(FrameRatePolicy::clock::now(), moved, frame.repaint_requested);
         }
+        // Gone at once: the edge's end and the worker's may take seconds, and a
+        // window that still shows "Running" meanwhile looks hung.
+        glfwHideWindow(window.get());
+        // Wine sends the hide to the X server only when it looks for messages.
+        glfwPollEvents();
         app.on_exit();
     }
     return std::nullopt;

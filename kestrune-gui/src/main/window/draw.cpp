@@ -16,6 +16,7 @@
 #include "main/window/frame.hpp"
 #include "main/fonts/glyph_requests.hpp"
 #include "main/window/gui.hpp"
+#include "main/window/keyboard.hpp"
 #include "main/window/update_text.hpp"
 #include "text/shown_text.hpp"
 
@@ -95,6 +96,7 @@ void draw_copy_output(KestruneGui& gui, Frame& frame) {
     const float least = ImGui::CalcTextSize(button).x + 2.0f * style.FramePadding.x;
     const float width = std::max(ImGui::GetContentRegionAvail().x - room, least);
     if (ImGui::Button(button, ImVec2(width, 0.0f))) gui.click_copy_output(frame, now);
+    if (gui.focus.has(FocusPlace::CopyOutput)) draw_focus_ring(frame.pixels_per_point);
     if (gui.shows_copied(now)) {
         frame.note_motion();  // the frames go on until the notice is gone, on time
         ImGui::SameLine();
@@ -118,8 +120,22 @@ float draw_side_panel(KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2 avail) 
     const ImVec2 status_pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
     const float slot_top = ImGui::GetCursorScreenPos().y;
-    if (gui.status == Status::Stopped && panel_button("Start")) gui.click_start();
-    if (gui.status == Status::Running && panel_button("Stop")) gui.click_stop();
+    take_key_presses(gui, frame, ImGui::GetTime());
+    const auto start_stop_ring = [&] {
+        if (gui.focus.has(FocusPlace::StartStop)) draw_focus_ring(frame.pixels_per_point);
+    };
+    if (gui.status == Status::Stopped) {
+        if (panel_button("Start"))
+            gui.click_start();
+        else
+            start_stop_ring();
+    }
+    if (gui.status == Status::Running) {
+        if (panel_button("Stop"))
+            gui.click_stop();
+        else
+            start_stop_ring();
+    }
     if (!gui.output_lines.empty() || gui.problem) {
         // Below the place of Start and Stop, also while neither is shown: a
         // click meant for it never lands on Start.
@@ -147,13 +163,23 @@ void draw_central_panel(const KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2
     ImGui::SetNextWindowSize(size);
     ImGui::Begin("central", nullptr, panel_flags);
     ImGui::BeginChild("output", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
-    // The edge's lines as it wrote them, made fit to draw where they are not.
+    // The edge's lines as it wrote them, made fit to draw where they are not,
+    // with a thin line where a run begins.
+    const auto marks = gui.runs.positions(gui.output_lines.size());
+    auto mark = marks.begin();
+    std::size_t index = 0;
     for (const auto& line : gui.output_lines) {
+        if (mark != marks.end() && *mark == index) {
+            ImGui::Separator();
+            ++mark;
+        }
         if (kestrune_gui::shown_as_is(line))
             label(line, frame);
         else
             label(kestrune_gui::shown_text(line), frame);
+        ++index;
     }
+    if (mark != marks.end()) ImGui::Separator();  // a new run, no line of it yet
     // Stick to the bottom: follow new lines only while the view is at the end.
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();

@@ -2,6 +2,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "main/window/key_press.hpp"
 
 namespace kestrune_gui {
 
@@ -27,6 +30,9 @@ struct Frame {
     // Text for the system clipboard, handed to it by the runner after the frame.
     std::optional<std::string> clipboard_text{};
     void set_clipboard(std::string text) { clipboard_text = std::move(text); }
+
+    // The keys pressed since the last frame, in their order.
+    std::vector<KeyPress> key_presses{};
 };
 
 }  // namespace kestrune_gui

@@ -46,6 +46,7 @@ void KestruneGui::apply(ToMain report) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, ToMain::OutputLine>) {
                 output_lines.push_back(std::move(r.text));
+                runs.line_added();
                 if (output_lines.size() > max_output_lines) output_lines.pop_front();
             } else if constexpr (std::is_same_v<R, ToMain::N2NStarted>) {
                 status = Status::Running;
@@ -68,6 +69,7 @@ void KestruneGui::apply(ToMain report) {
 void KestruneGui::click_start() {
     status = Status::StartingN2N;
     problem.reset();
+    runs.run_started(output_lines.size());
     (void)to_worker.send(ToWorker::StartN2N{settings});
 }
 

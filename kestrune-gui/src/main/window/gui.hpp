@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "main/window/focus_ring.hpp"
 #include "main/window/panel_memory.hpp"
+#include "main/window/run_marks.hpp"
 #include "main/window/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
@@ -72,6 +74,10 @@ struct KestruneGui {
     PanelMemory panels;
     // When "Copy output" was last clicked.
     std::optional<double> copied_at;
+    // Which button the keyboard's Space and Enter press.
+    FocusRing focus;
+    // Where each run's lines begin in the output pane.
+    RunMarks runs;
 };
 
 }  // namespace kestrune_gui

@@ -1,6 +1,9 @@
 # Extra sources and settings of the window (state, drawing, fonts).
 target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_ring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_marks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_view_panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/edge_view_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copy_output.cpp
@@ -12,6 +15,7 @@ target_sources(kestrune_window PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_pacer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/frame_rate_policy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../native/shown_picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../native/window_placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_text.cpp
 )
 # Installed fonts are found by what they can show: fontconfig on Linux, the
