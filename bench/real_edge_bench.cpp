@@ -18,11 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures/app_process.hpp"
+#include "fixtures/command_output.hpp"
 #include "fixtures/network/net_namespace.hpp"
 #include "options.hpp"
 #include "report.hpp"
@@ -57,6 +59,25 @@ std::optional<std::vector<std::string>> listed_addresses(const kt::NetNamespace&
         addresses.push_back(edges->substr(from, edges->find('"', from) - from));
     }
     return addresses;
+}
+
+std::string join(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const auto& text : texts) joined += (joined.empty() ? "" : " ") + text;
+    return joined.empty() ? "none" : joined;
+}
+
+// The IPv4 address ("A.B.C.D/NN") of the first device inside other than
+// loopback: the edge's TAP device, which gets the address the supernode gave.
+std::optional<std::string> device_address(const kt::NetNamespace& ns) {
+    const auto out = kt::command_output(kt::ip_program() + " -n " + ns.name() + " -o -4 addr show 2>/dev/null");
+    std::istringstream lines(out.text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string number, device, family, address;
+        if (words >> number >> device >> family >> address && device != "lo" && family == "inet") return address;
+    }
+    return std::nullopt;
 }
 
 bool listed(const kt::NetNamespace& ns, const std::string& address) {
@@ -145,18 +166,22 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
         kb::progress("real edge: no button to click");
         return std::nullopt;
     }
-    // Ours is the address that was not listed before (an edge killed in an
-    // earlier run may still be listed for a minute).
-    const auto before = listed_addresses(ns).value_or(std::vector<std::string>{});
+    // Ours is the address the supernode gave the edge (on its TAP device, the
+    // only one in the namespace), once the supernode lists it. A list read after
+    // the click may hold it already: the edge often registers within the
+    // click's last pause, and since the goodbye it gets the address of the edge
+    // before it.
     std::string address;
     const auto registered = [&] {
-        for (const auto& a : listed_addresses(ns).value_or(std::vector<std::string>{})) {
-            if (std::find(before.begin(), before.end(), a) == before.end()) address = a;
-        }
+        const auto on_device = device_address(ns);
+        if (on_device && listed(ns, *on_device)) address = *on_device;
         return !address.empty();
     };
-    if (!kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s) || !kt::eventually(registered, 30s)) {
-        kb::progress("real edge: the edge did not start or register; " + kestrune.stdout_text());
+    const bool started = kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s);
+    if (!started || !kt::eventually(registered, 30s)) {
+        kb::progress(std::string("real edge: the edge ") + (started ? "did not register" : "did not start") +
+                     " (address on its device: " + device_address(ns).value_or("none") + ", listed: " +
+                     join(listed_addresses(ns).value_or(std::vector<std::string>{})) + "); " + kestrune.stdout_text());
         return std::nullopt;
     }
     std::this_thread::sleep_for(1s);  // registered, privileges dropped, the window shows Running
@@ -250,7 +275,9 @@ int main(int argc, char** argv) {
             const std::string counts = std::to_string(left) + "/" + std::to_string(done) + " left, " +
                                        std::to_string(goodbyes) + "/" + std::to_string(done) + " goodbye";
             if (times.empty()) {
-                kb::print_row({figure(ending, as_user), "edge left", counts, "-", goal_text, "-"});
+                // No run measured is not an edge left behind.
+                kb::print_row({figure(ending, as_user), done == 0 ? "no run completed" : "edge left", counts, "-",
+                               goal_text, "-"});
                 continue;
             }
             const double m = kb::median(times);

@@ -13,8 +13,9 @@
 # version information (scripts/check-exe-resources.sh).
 #   scripts/package-windows.sh [--n2n-archive ARCHIVE] [BUILD_DIR]   (default build/windows)
 # The n2n source archive: --n2n-archive, else $KESTRUNE_N2N_ARCHIVE, else
-# ../shared/peers/n2n-3.1.1.tar.gz beside the project. Without one the zip is
-# built without edge.exe, and the step says so.
+# ../shared/peers/n2n-3.1.1.tar.gz beside the project. A given archive that is
+# not there is an error; without the default one the zip is built without
+# edge.exe, and the step says so.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 archive="${KESTRUNE_N2N_ARCHIVE:-}"
@@ -28,6 +29,8 @@ fi
 ((archive_given)) || archive="$here/../shared/peers/n2n-3.1.1.tar.gz"
 build="${1:-$here/build/windows}"
 fail() { echo "package-windows: $*" >&2; exit 1; }
+# Only the default archive may be absent: a zip without edge.exe was not asked for.
+if ((archive_given)) && [[ ! -f "$archive" ]]; then fail "the given n2n source archive $archive does not exist"; fi
 exe="$build/kestrune-gui/kestrune.exe"
 [[ -f "$exe" ]] || fail "$exe not found: build the windows preset first"
 

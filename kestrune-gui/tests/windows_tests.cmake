@@ -63,6 +63,14 @@ if(WIN32)
   set_tests_properties(WindowsPackage.NoticesCoverEverythingLinkedAndRefuseEachFault PROPERTIES
     LABELS "windows;package" TIMEOUT 120)
 
+  # The package step refuses a given n2n source archive that is not there;
+  # without the default one it packs the zip without edge.exe and says so.
+  add_test(NAME WindowsPackage.GivenArchiveThatDoesNotExistIsRefused
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/package_archive_test.sh ${PROJECT_SOURCE_DIR}
+            ${CMAKE_BINARY_DIR})
+  set_tests_properties(WindowsPackage.GivenArchiveThatDoesNotExistIsRefused PROPERTIES
+    LABELS "windows;package" TIMEOUT 300)
+
   # Ends a program as Windows does at log-off or with TerminateProcess, from
   # inside the Wine session, and says how long it took.
   add_executable(kestrune_wine_session_control fixtures/wine/wine_session_control.cpp)

@@ -21,6 +21,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -40,28 +41,39 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
-// Blocking name look-up; empty when it fails.
-std::vector<tcp::endpoint> look_up(const std::string& host, unsigned short port) noexcept try {
+struct LookedUp {
+    std::vector<tcp::endpoint> endpoints;
+    std::string failure;  // why there are none
+};
+
+// Blocking name look-up.
+LookedUp look_up(const std::string& host, unsigned short port) noexcept try {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return {};
+    if (const int error = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0) {
+        const int system_error = errno;
+        return {{},
+                "the name " + host + " does not resolve: " +
+                    (error == EAI_SYSTEM ? std::strerror(system_error) : ::gai_strerror(error))};
+    }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
-    std::vector<tcp::endpoint> endpoints;
+    LookedUp looked_up;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
         tcp::endpoint endpoint;
         if (a->ai_addrlen > endpoint.capacity()) continue;
         std::memcpy(endpoint.data(), a->ai_addr, a->ai_addrlen);
         endpoint.resize(a->ai_addrlen);
-        endpoints.push_back(endpoint);
+        looked_up.endpoints.push_back(endpoint);
     }
-    return endpoints;
-} catch (const std::exception&) {
-    return {};
+    if (looked_up.endpoints.empty()) looked_up.failure = "the name " + host + " has no IP address";
+    return looked_up;
+} catch (const std::exception& e) {
+    return {{}, "the name " + host + " cannot be looked up: " + e.what()};
 }
 
 // The system's roots. Debian keeps them twice: as one bundle file, which
@@ -93,48 +105,58 @@ bool verify_server(SSL* ssl, const std::string& host) {
     return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
-asio::awaitable<std::optional<std::string>> fetch(const HttpsUrl& url) {
+// The handshake's reason: the certificate check's own words where it refused.
+std::string handshake_failure(SSL* ssl, const HttpsUrl& url, const boost::system::error_code& ec) {
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK)
+        return "the certificate of " + url.host_and_port() +
+               " is not accepted: " + X509_verify_cert_error_string(verified);
+    return "the TLS handshake with " + url.host_and_port() + " failed: " + ec.message();
+}
+
+asio::awaitable<HttpsGetResult> fetch(const HttpsUrl& url) {
     // The look-up runs on a thread of its own: a look-up that hangs must not
     // hold up the io_context's teardown, as Asio's resolver thread would.
     auto look = [host = url.host, port = url.port] { return look_up(host, port); };
-    const auto endpoints = co_await detached_call(std::move(look));
-    if (endpoints.empty()) co_return std::nullopt;
+    const auto looked_up = co_await detached_call(std::move(look));
+    if (looked_up.endpoints.empty()) co_return HttpsGetFailure{looked_up.failure};
 
     asio::ssl::context tls(asio::ssl::context::tls_client);
     trust_system_roots(tls.native_handle());
     tls.set_verify_mode(asio::ssl::verify_peer);
     asio::ssl::stream<tcp::socket> stream(co_await asio::this_coro::executor, tls);
-    if (!verify_server(stream.native_handle(), url.host)) co_return std::nullopt;
+    if (!verify_server(stream.native_handle(), url.host))
+        co_return HttpsGetFailure{"the certificate check cannot be set up for " + url.host};
 
     boost::system::error_code ec;
     auto step = asio::redirect_error(asio::use_awaitable, ec);
-    co_await asio::async_connect(stream.next_layer(), endpoints, step);
-    if (ec) co_return std::nullopt;
+    co_await asio::async_connect(stream.next_layer(), looked_up.endpoints, step);
+    if (ec) co_return HttpsGetFailure{"cannot connect to " + url.host_and_port() + ": " + ec.message()};
     co_await stream.async_handshake(asio::ssl::stream_base::client, step);
-    if (ec) co_return std::nullopt;
+    if (ec) co_return HttpsGetFailure{handshake_failure(stream.native_handle(), url, ec)};
 
     http::request<http::empty_body> request{http::verb::get, url.target, 11};
     request.set(http::field::host, url.host_header());
     request.set(http::field::accept, "*/*");
     co_await http::async_write(stream, request, step);
-    if (ec) co_return std::nullopt;
+    if (ec) co_return HttpsGetFailure{"sending the request to " + url.host_and_port() + " failed: " + ec.message()};
 
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> response;
     response.body_limit(max_body_size);
     co_await http::async_read(stream, buffer, response, step);
-    if (ec) co_return std::nullopt;
+    if (ec) co_return HttpsGetFailure{"reading the answer of " + url.host_and_port() + " failed: " + ec.message()};
     // The body is complete; the connection is simply dropped.
-    co_return std::move(response.get().body());
+    co_return HttpsResponse{response.get().result_int(), std::move(response.get().body())};
 }
 
 }  // namespace
 
-asio::awaitable<std::optional<std::string>> https_get(const HttpsUrl& url) {
+asio::awaitable<HttpsGetResult> https_get(const HttpsUrl& url) {
     try {
         co_return co_await fetch(url);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
+    } catch (const std::exception& e) {
+        co_return HttpsGetFailure{"the request to " + url.host_and_port() + " failed: " + e.what()};
     }
 }
 

@@ -40,6 +40,10 @@ std::string HttpsUrl::host_header() const {
     return header;
 }
 
+std::string HttpsUrl::host_and_port() const {
+    return (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" + std::to_string(port);
+}
+
 std::optional<HttpsUrl> parse_https_url(std::string_view url) {
     constexpr std::string_view scheme = "https://";
     if (url.size() < scheme.size()) return std::nullopt;

@@ -14,6 +14,8 @@ struct HttpsUrl {
 
     // The Host header's value: the host, with the port when it is not 443.
     std::string host_header() const;
+    // "host:port", the port always, for what the log says.
+    std::string host_and_port() const;
 };
 
 // Accepts only "https://host[:port][/path][?query][#fragment]" with no user
