@@ -67,30 +67,18 @@ struct Network {
     }
 };
 
-// Runs `body` on a thread of its own inside the namespace (optionally
-// without the right to make namespaces, as an ordinary user's thread).
-template <typename Body>
-bool inside(const kt::NetNamespace& ns, bool without_namespace_right, Body body) {
-    bool entered = false;
-    std::thread([&] {
-        const int fd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        entered = ::setns(fd, CLONE_NEWNET) == 0;
-        ::close(fd);
-        if (!entered) return;
-        std::optional<kt::WithoutNamespaceRight> without;
-        if (without_namespace_right) {
-            without.emplace();
-            entered = without->ok();
-        }
-        if (entered) body();
-    }).join();
-    return entered;
-}
-
+// The worker with its thread inside the namespace (optionally without the
+// right to make namespaces, as an ordinary user's thread).
 std::unique_ptr<kt::Worker> worker_inside(const kt::NetNamespace& ns, bool without_namespace_right = false) {
     std::unique_ptr<kt::Worker> worker;
-    if (!inside(ns, without_namespace_right, [&] { worker = std::make_unique<kt::Worker>(); })) return nullptr;
+    bool ready = false;
+    const bool entered = kt::run_inside(ns, [&] {
+        std::optional<kt::WithoutNamespaceRight> without;
+        if (without_namespace_right) without.emplace();
+        ready = !without || without->ok();
+        if (ready) worker = std::make_unique<kt::Worker>();
+    });
+    if (!entered || !ready) return nullptr;
     return worker;
 }
 

@@ -5,17 +5,12 @@
 // problem. All inside a private network namespace. Needs root.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/app_process.hpp"
@@ -36,20 +31,6 @@ using kestrune_test::real_n2n::cannot_run;
 using kestrune_test::real_n2n::n2n_dir;
 
 const kt::Settings real_settings{"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""};
-
-// Runs `body` on a thread of its own inside the namespace; whether it got in.
-template <typename Body>
-bool inside(const kt::NetNamespace& ns, Body body) {
-    bool entered = false;
-    std::thread([&] {
-        const int fd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        entered = ::setns(fd, CLONE_NEWNET) == 0;
-        ::close(fd);
-        if (entered) body();
-    }).join();
-    return entered;
-}
 
 // The management port a launch was given (the value after "-t").
 std::optional<std::uint16_t> management_port(const kt::EdgeRecord& record) {
@@ -80,7 +61,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
     kt::FakeEdgeDir dir{KESTRUNE_FAKE_EDGE};
     dir.script("wait-for held\nrun " + (n2n_dir / "edge").string() + "\n");
     std::unique_ptr<kt::Worker> w;
-    ASSERT_TRUE(inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
+    ASSERT_TRUE(kt::run_inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
 
     w->start(real_settings);
     ASSERT_TRUE(kt::is_started(w->next()));
@@ -89,7 +70,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
     const auto taken = management_port(*first);
     ASSERT_TRUE(taken);
     std::optional<kt::HeldUdpPort> held;
-    ASSERT_TRUE(inside(ns, [&] { held.emplace(*taken); }));
+    ASSERT_TRUE(kt::run_inside(ns, [&] { held.emplace(*taken); }));
     ASSERT_TRUE(held->held());
     std::ofstream(dir.path() / "held");
 

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
@@ -40,19 +37,6 @@ const kt::Settings real_settings{"127.0.0.1:10090", "harborguild", "realkeyxy", 
 // As a Windows TAP adapter keeps its MAC address from one start to the next.
 constexpr const char* shared_mac = "02:4B:45:53:54:01";
 constexpr int holder_port = 5650;
-
-// Runs `body` on a thread of its own inside the namespace.
-bool inside(const kt::NetNamespace& ns, const std::function<void()>& body) {
-    bool entered = false;
-    std::thread([&] {
-        const int fd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        entered = ::setns(fd, CLONE_NEWNET) == 0;
-        ::close(fd);
-        if (entered) body();
-    }).join();
-    return entered;
-}
 
 // The next report for which `wanted` holds, within `limit`; the reports seen go to `seen`.
 bool next_such(kt::Worker& w, const std::function<bool(const wt::ToMain&)>& wanted, std::string& seen,
@@ -92,7 +76,7 @@ TEST(RealEdgeRefusal, AnAcceptedRegistrationTakesTheRefusalAway) {
     std::ofstream(dir.path() / "edge") << "#!/bin/sh\nexec ./n2n-edge \"$@\" -m " << shared_mac << "\n";
     fs::permissions(dir.path() / "edge", fs::perms::owner_all);
     std::unique_ptr<kt::Worker> w;
-    ASSERT_TRUE(inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
+    ASSERT_TRUE(kt::run_inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
     w->start(real_settings);
     std::string seen;
     const auto refused = [](const wt::ToMain& m) {
@@ -102,7 +86,7 @@ TEST(RealEdgeRefusal, AnAcceptedRegistrationTakesTheRefusalAway) {
     ASSERT_TRUE(next_such(*w, refused, seen, 60s)) << seen;
 
     // The holder says goodbye: the supernode lets the address go.
-    ASSERT_TRUE(inside(ns, [&] {
+    ASSERT_TRUE(kt::run_inside(ns, [&] {
         const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;

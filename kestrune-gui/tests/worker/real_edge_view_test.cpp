@@ -6,10 +6,7 @@
 // within the period the view allows. Needs root.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +16,6 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/app_process.hpp"
@@ -51,15 +47,10 @@ kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> comma
 // the test's own threads stay outside.
 std::unique_ptr<kt::Worker> worker_inside(const kt::NetNamespace& ns) {
     std::unique_ptr<kt::Worker> worker;
-    std::thread([&] {
-        const int fd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        if (::setns(fd, CLONE_NEWNET) == 0) {
-            worker = std::make_unique<kt::Worker>();
-            worker->views = true;
-        }
-        ::close(fd);
-    }).join();
+    kt::run_inside(ns, [&] {
+        worker = std::make_unique<kt::Worker>();
+        worker->views = true;
+    });
     return worker;
 }
 
