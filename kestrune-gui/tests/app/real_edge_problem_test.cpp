@@ -59,20 +59,6 @@ void give_to_nobody(const fs::path& dir, bool with_capability) {
     }
 }
 
-// OCR's text with every run of blanks and line breaks read as one blank, so
-// that words wrapped onto the next row still follow each other.
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    return out;
-}
-
 bool holds_all(const std::string& text, const std::vector<std::string>& words) {
     for (const auto& w : words)
         if (text.find(w) == std::string::npos) return false;
@@ -157,7 +143,7 @@ std::string wait_for_panel(Kestrune& k, const std::string& artifact,
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         std::this_thread::sleep_for(300ms);
-        if (k.x.screenshot(k.window, png)) text = one_line(kt::read_text(png, k.dir.path(), side_panel));
+        if (k.x.screenshot(k.window, png)) text = kt::one_line(kt::read_text(png, k.dir.path(), side_panel));
     } while (!done(text) && std::chrono::steady_clock::now() < deadline);
     return text;
 }

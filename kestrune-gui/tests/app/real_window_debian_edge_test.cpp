@@ -26,17 +26,6 @@ namespace {
 
 constexpr kt::Area side_panel{0, 0, 200, 690};
 
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    return out;
-}
-
 // Debian's edge unpacked into `dir` (dir/usr/sbin/edge), or why not.
 std::optional<std::string> unpack_debian_edge(const fs::path& dir) {
     const std::string in = "cd '" + dir.string() + "' && ";
@@ -86,7 +75,7 @@ TEST(RealWindowDebianEdge, NamesTheN2N1EdgeForWhatItIs) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     do {
         std::this_thread::sleep_for(300ms);
-        if (x.screenshot(*window, png)) text = one_line(kt::read_text(png, dir.path(), side_panel));
+        if (x.screenshot(*window, png)) text = kt::one_line(kt::read_text(png, dir.path(), side_panel));
     } while (!shows(text) && std::chrono::steady_clock::now() < deadline);
     EXPECT_TRUE(shows(text)) << text << "\n" << app.stdout_text();
 

@@ -29,17 +29,6 @@ namespace {
 // The side panel above the bottom row, at the default layout.
 constexpr kt::Area side_panel{0, 0, 200, 690};
 
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    return out;
-}
-
 struct FakeProblem {
     const char* name;
     // The fake edge's script: the real lines, then what it does.
@@ -133,7 +122,7 @@ struct ProblemApp {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         do {
             std::this_thread::sleep_for(300ms);
-            if (x.screenshot(window, png)) text = one_line(kt::read_text(png, dir.path(), side_panel));
+            if (x.screenshot(window, png)) text = kt::one_line(kt::read_text(png, dir.path(), side_panel));
         } while (!done() && std::chrono::steady_clock::now() < deadline);
         return text;
     }
