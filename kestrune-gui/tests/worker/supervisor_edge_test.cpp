@@ -29,6 +29,7 @@
 
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
+#include "fixtures/edge/fake_edge_writer.hpp"
 #include "fixtures/edge/namespace_right.hpp"
 #include "fixtures/log_capture.hpp"
 #include "fixtures/network/held_udp_port.hpp"
@@ -701,19 +702,10 @@ StoppedWithin stopped_within(Worker& w, std::chrono::milliseconds limit) {
 // holds the output and writes to it without a pause: the edge's end still
 // ends the output, and N2NStopped comes within the bounds of the ending.
 TEST_F(EdgeSupervisor, WriterLeftBehindCannotHoldBackN2NStopped) {
-    struct Case {
-        const char* what;
-        const char* script;
-        bool stop;
-    };
-    const Case cases[] = {
-        {"Stop", "leave-writer kid.pid\nhang\n", true},
-        {"the edge's own end", "leave-writer kid.pid\nwait-for written\nexit 0\n", false},
-    };
     // The bounds of the ending (asked, signalled, killed, drained), with room
     // for a loaded machine; the writer writes for 60 s.
     const auto bound = wt::edge_end_wait + 2s + wt::output_drain_time + 10s;
-    for (const auto& c : cases) {
+    for (const auto& c : kt::writer_left_behind_cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.path() / "kid.pid");
         std::filesystem::remove(dir.path() / "written");
