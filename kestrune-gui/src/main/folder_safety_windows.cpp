@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/folder_safety.hpp"
+#include "platform/windows_paths.hpp"
 #include "platform/windows_text.hpp"
 
 namespace kestrune_gui {
@@ -107,31 +108,6 @@ std::vector<std::string> others_who_may_change(const std::wstring& folder) {
     return others;
 }
 
-// A path that the system fills into a buffer, grown until it fits.
-template <typename Fill>
-std::wstring system_path(Fill fill) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = fill(path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-std::wstring program_folder() {
-    std::wstring path = system_path([](wchar_t* buffer, DWORD size) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer, size);
-        return n == size ? size : n;
-    });
-    const auto separator = path.find_last_of(L"\\/");
-    if (separator == std::wstring::npos) return {};
-    return path.substr(0, separator == 2 && path[1] == L':' ? separator + 1 : separator);
-}
-
 std::string join(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -143,8 +119,9 @@ std::string join(const std::vector<std::string>& parts) {
 std::optional<std::string> check_folders_for_administrator() {
     if (!process_is_elevated()) return std::nullopt;
     std::vector<std::wstring> folders;
-    if (auto folder = program_folder(); !folder.empty()) folders.push_back(std::move(folder));
-    const auto here = system_path([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+    if (auto folder = platform::program_folder(); !folder.empty()) folders.push_back(std::move(folder));
+    const auto here =
+        platform::system_path([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
     if (!here.empty() &&
         (folders.empty() || CompareStringOrdinal(here.c_str(), -1, folders[0].c_str(), -1, TRUE) != CSTR_EQUAL))
         folders.push_back(here);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "main/working_directory.hpp"
+#include "platform/windows_paths.hpp"
 #include "platform/windows_text.hpp"
 
 namespace kestrune_gui {
@@ -37,39 +38,12 @@ std::optional<FolderId> folder_id(const std::wstring& path) {
     return FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-// A path that the system fills into a buffer, grown until it fits.
-template <typename Fill>
-std::wstring system_path(Fill fill) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = fill(path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 std::wstring current_directory() {
-    return system_path([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+    return platform::system_path([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 std::wstring system_directory() {
-    return system_path([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
-}
-
-std::wstring program_folder() {
-    // GetModuleFileNameW truncates silently; a full buffer means "grow".
-    std::wstring path = system_path([](wchar_t* buffer, DWORD size) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer, size);
-        return n == size ? size : n;
-    });
-    const auto separator = path.find_last_of(L"\\/");
-    if (separator == std::wstring::npos) return {};
-    // A drive's root keeps its separator: "C:" alone names that drive's current folder.
-    return path.substr(0, separator == 2 && path[1] == L':' ? separator + 1 : separator);
+    return platform::system_path([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
 }
 
 }  // namespace
@@ -81,7 +55,7 @@ std::optional<std::string> settle_working_directory() {
     const auto here_id = folder_id(here);
     if (!here_id || here_id != folder_id(system)) return std::nullopt;
 
-    const std::wstring folder = program_folder();
+    const std::wstring folder = platform::program_folder();
     const std::string started_in = "started in the system directory " + platform::to_utf8(here);
     if (folder.empty()) return started_in + ", and the program's own folder is unknown: working there";
     if (!SetCurrentDirectoryW(folder.c_str()))
