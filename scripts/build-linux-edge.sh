@@ -13,15 +13,14 @@ if (($# != 2)); then
 fi
 archive="$1" out_dir="$2"
 fail() { echo "build-linux-edge: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/edge-build-common.sh"
 [[ -f "$archive" ]] || fail "no source archive $archive"
 for tool in gcc make autoreconf dpkg-buildflags; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
 done
 
 # The archive's one top folder: n2n-<version>.
-top="$(tar -tzf "$archive" 2>/dev/null | head -n1 || true)"
-top="${top%%/*}"
-[[ "$top" == n2n-* ]] || fail "$archive is not an n2n source archive (its top folder is \"$top\")"
+n2n_top "$archive"
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flag() { dpkg-buildflags --get "$1" | sed 's/-ffile-prefix-map=[^ ]*//'; }
@@ -29,15 +28,9 @@ cflags="$(flag CFLAGS) $(flag CPPFLAGS)" ldflags="$(flag LDFLAGS)"
 key="$(sha256sum "$archive" | cut -c1-16)-$(printf '%s\n' "$(gcc --version | head -n1)" "$cflags" "$ldflags" |
   sha256sum | cut -c1-8)"
 out="$out_dir/$key"
-if [[ -x "$out/edge" ]]; then
-  echo "$out/edge"
-  exit 0
-fi
+print_kept "$out/edge"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-edge-build.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-tar -xzf "$archive" -C "$work"
-log="$work/build.log"
+unpack "$archive"
 echo "build-linux-edge: building edge from $(basename "$archive")" >&2
 if ! (
   cd "$work/$top"

@@ -19,6 +19,7 @@ if (($# != 2)); then
 fi
 archive="$1" build="$2"
 fail() { echo "build-windows-edge: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/edge-build-common.sh"
 [[ -f "$archive" ]] || fail "no source archive $archive"
 toolchain="$build/windows-toolchain.env"
 [[ -f "$toolchain" ]] || fail "no $toolchain: configure the windows preset first"
@@ -31,9 +32,7 @@ host="$("$cc" -dumpmachine)"
 [[ "$host" == x86_64-*-mingw32 ]] || fail "the build's C compiler makes programs for $host, not 64-bit Windows"
 
 # The archive's one top folder: n2n-<version>.
-top="$(tar -tzf "$archive" 2>/dev/null | head -n1 || true)"
-top="${top%%/*}"
-[[ "$top" == n2n-* ]] || fail "$archive is not an n2n source archive (its top folder is \"$top\")"
+n2n_top "$archive"
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 dll_search="$here/packaging/edge/system32_dll_search.c"
@@ -41,15 +40,9 @@ delay_loaded=(IPHLPAPI.dll)
 key="$(sha256sum "$archive" | cut -c1-16)-$({ printf '%s\n' "$cc" "$("$cc" --version | head -n1)" "${delay_loaded[@]}"
   cat "$dll_search" "$here/scripts/make-delay-import-lib.sh"; } | sha256sum | cut -c1-8)"
 out="$build/n2n-edge/$key"
-if [[ -x "$out/edge.exe" ]]; then
-  echo "$out/edge.exe"
-  exit 0
-fi
+print_kept "$out/edge.exe"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/kestrune-edge-build.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-tar -xzf "$archive" -C "$work"
-log="$work/build.log"
+unpack "$archive"
 tools=(CC="$cc" AR="$ar" RANLIB="$ranlib")
 "$cc" -O2 -Wall -Wextra -c -o "$work/system32_dll_search.o" "$dll_search" >"$log" 2>&1 ||
   { cat "$log" >&2; fail "cannot compile $dll_search"; }
