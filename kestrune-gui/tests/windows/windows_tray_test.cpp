@@ -14,6 +14,7 @@
 
 #include "main/tray/tray_icon.hpp"
 #include "main/tray/tray_view.hpp"
+#include "platform/windows_handle.hpp"
 
 namespace kg = kestrune_gui;
 using kg::TrayCommand;
@@ -37,6 +38,20 @@ bool pump_until(const std::function<bool()>& done) {
     }
     return true;
 }
+
+// The notification area is one for the whole Wine session, and ctest runs
+// these tests side by side, each in a process of its own: they take turns,
+// through a mutex named in that session. The turn ends with the process (an
+// abandoned mutex is the next one's turn).
+class TrayTurn {
+public:
+    TrayTurn() : mutex_(::CreateMutexW(nullptr, FALSE, L"Local\\kestrune-tray-test")) {
+        if (mutex_) ::WaitForSingleObject(mutex_.get(), INFINITE);
+    }
+
+private:
+    kg::platform::Handle mutex_;
+};
 
 HWND wine_tray() {
     const HWND tray = ::FindWindowW(nullptr, L"Wine System Tray");
@@ -73,6 +88,9 @@ kg::TrayView view_of(TrayPicture picture, Commands menu) {
 }
 
 TEST(WindowsTray, AddedChangedAndRemovedInTheNotificationArea) {
+    const TrayTurn turn;
+    // The icon of the test before this one may still be on its way out.
+    (void)pump_until([] { return wine_tray() == nullptr; });
     if (wine_tray()) GTEST_SKIP() << "another program's icon is in the notification area";
     std::optional<kg::TrayIcon> icon(std::in_place, [] {});
     icon->show(view_of(TrayPicture::Stopped, {TrayCommand::ShowWindow, TrayCommand::Start, TrayCommand::Quit}));
@@ -91,6 +109,9 @@ TEST(WindowsTray, AddedChangedAndRemovedInTheNotificationArea) {
 }
 
 TEST(WindowsTray, ItsClickAndMenuEntriesBecomeCommandsAndWakeTheLoop) {
+    const TrayTurn turn;
+    // The window of the test before this one, found by its class, may still be there.
+    (void)pump_until([] { return ::FindWindowW(L"KestruneTrayWindow", nullptr) == nullptr; });
     int wakes = 0;
     kg::TrayIcon icon([&] { ++wakes; });
     icon.show(view_of(TrayPicture::Stopped, {TrayCommand::ShowWindow, TrayCommand::Start, TrayCommand::Quit}));
