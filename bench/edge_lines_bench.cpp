@@ -23,7 +23,7 @@
 #include "options.hpp"
 #include "plain_reader.hpp"
 #include "report.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/run.hpp"
 

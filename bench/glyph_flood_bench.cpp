@@ -27,7 +27,7 @@
 #include "options.hpp"
 #include "proc_stats.hpp"
 #include "report.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
 namespace kb = kestrune_bench;

@@ -1,7 +1,7 @@
 #pragma once
 #include <boost/asio/awaitable.hpp>
 
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/edge/supervisor.hpp"
 
 namespace kestrune_gui::worker_thread {

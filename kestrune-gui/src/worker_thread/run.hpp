@@ -1,5 +1,5 @@
 #pragma once
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 
 namespace kestrune_gui::worker_thread {
 

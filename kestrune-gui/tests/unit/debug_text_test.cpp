@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "settings/debug_quote.hpp"
-#include "worker_thread/messages/to_worker.hpp"
+#include "messages/to_worker.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "main/window/gui.hpp"
 #include "window/item_hooks.hpp"
 #include "main/fonts/window_fonts.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 
 namespace kestrune_test {
 

@@ -5,7 +5,7 @@
 
 #include "log/logger.hpp"
 #include "fixtures/log_capture.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/run.hpp"
 
 namespace wt = kestrune_gui::worker_thread;

@@ -14,7 +14,7 @@
 
 #include "fixtures/edge/management_responder.hpp"
 #include "fixtures/wait.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/free_udp_port.hpp"
 

@@ -36,7 +36,7 @@
 #include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
 #include "log/logger.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/run.hpp"

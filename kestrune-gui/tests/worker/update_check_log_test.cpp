@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "log/logger.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/update_check/https_get.hpp"
 #include "worker_thread/update_check/update_check.hpp"
 #ifdef KESTRUNE_TEST_TLS_SERVER

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fixtures/network/tls_server.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/update_check/https_get.hpp"
 #include "worker_thread/update_check/update_check.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "main/tray/tray_view.hpp"
-#include "worker_thread/messages/edge_problem.hpp"
+#include "messages/edge_problem.hpp"
 
 namespace kestrune_gui {
 

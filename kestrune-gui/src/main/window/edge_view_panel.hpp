@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "worker_thread/messages/edge_view.hpp"
-#include "worker_thread/messages/edge_problem.hpp"
+#include "messages/edge_view.hpp"
+#include "messages/edge_problem.hpp"
 
 namespace kestrune_gui {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "worker_thread/messages/edge_view.hpp"
-#include "worker_thread/messages/edge_problem.hpp"
+#include "messages/edge_view.hpp"
+#include "messages/edge_problem.hpp"
 
 namespace kestrune_gui {
 

@@ -12,8 +12,8 @@
 #include "main/window/frame.hpp"
 #include "settings/connection_settings.hpp"
 #include "status.hpp"
-#include "worker_thread/messages/channels.hpp"
-#include "worker_thread/messages/update_info.hpp"
+#include "messages/channels.hpp"
+#include "messages/update_info.hpp"
 
 namespace kestrune_gui {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "worker_thread/messages/update_info.hpp"
+#include "messages/update_info.hpp"
 
 namespace kestrune_gui {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "settings/connection_settings.hpp"
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 #include "worker_thread/edge_view/edge_viewer.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 #include "worker_thread/edge/exit_wait.hpp"

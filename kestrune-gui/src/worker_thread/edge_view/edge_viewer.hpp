@@ -16,8 +16,8 @@
 #include <optional>
 #include <string_view>
 
-#include "worker_thread/messages/channels.hpp"
-#include "worker_thread/messages/edge_view.hpp"
+#include "messages/channels.hpp"
+#include "messages/edge_view.hpp"
 #include "worker_thread/edge_view/management_reply.hpp"
 
 namespace kestrune_gui::worker_thread {

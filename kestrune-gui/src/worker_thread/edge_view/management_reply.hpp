@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "worker_thread/edge_view/management_reply_datagram.hpp"
-#include "worker_thread/messages/edge_view.hpp"
+#include "messages/edge_view.hpp"
 
 namespace kestrune_gui::worker_thread {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "worker_thread/messages/channels.hpp"
+#include "messages/channels.hpp"
 
 namespace kestrune_gui::worker_thread {
 

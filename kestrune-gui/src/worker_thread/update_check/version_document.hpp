@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "worker_thread/messages/update_info.hpp"
+#include "messages/update_info.hpp"
 
 namespace kestrune_gui::worker_thread {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "worker_thread/messages/edge_problem.hpp"
+#include "messages/edge_problem.hpp"
 
 namespace kestrune_gui::worker_thread {
 

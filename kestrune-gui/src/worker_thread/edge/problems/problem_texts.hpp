@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "worker_thread/messages/edge_problem.hpp"
+#include "messages/edge_problem.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
 namespace kestrune_gui::worker_thread {

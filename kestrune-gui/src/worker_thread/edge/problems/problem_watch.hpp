@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "worker_thread/edge/problems/problem_texts.hpp"
-#include "worker_thread/messages/to_main.hpp"
+#include "messages/to_main.hpp"
 
 namespace kestrune_gui::worker_thread {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <variant>
 
-#include "worker_thread/messages/edge_problem.hpp"
-#include "worker_thread/messages/edge_view.hpp"
-#include "worker_thread/messages/update_info.hpp"
+#include "messages/edge_problem.hpp"
+#include "messages/edge_view.hpp"
+#include "messages/update_info.hpp"
 
 namespace kestrune_gui::worker_thread {
 

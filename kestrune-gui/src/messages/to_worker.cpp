@@ -1,4 +1,4 @@
-#include "worker_thread/messages/to_worker.hpp"
+#include "messages/to_worker.hpp"
 
 namespace kestrune_gui::worker_thread {
 

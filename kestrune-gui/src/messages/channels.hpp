@@ -2,8 +2,8 @@
 #include <cstddef>
 
 #include "channel/broadcast_channel.hpp"
-#include "worker_thread/messages/to_main.hpp"
-#include "worker_thread/messages/to_worker.hpp"
+#include "messages/to_main.hpp"
+#include "messages/to_worker.hpp"
 
 namespace kestrune_gui::worker_thread {
 
