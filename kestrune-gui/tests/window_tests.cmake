@@ -25,7 +25,7 @@ add_executable(kestrune_window_tests
   fixtures/edge/fake_edge_setup.cpp
   fixtures/edge/fake_edge_procfs.cpp
 )
-target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_build_config GTest::gtest_main
+target_link_libraries(kestrune_window_tests PRIVATE kestrune_window kestrune_tray kestrune_build_config GTest::gtest_main
                       kestrune_warnings)
 # With the real worker, the fake edge stands in for n2n.
 target_compile_definitions(kestrune_window_tests PRIVATE KESTRUNE_FAKE_EDGE="$<TARGET_FILE:kestrune_fake_edge>")

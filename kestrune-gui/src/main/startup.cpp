@@ -11,7 +11,7 @@
 #include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/logger.hpp"
-#include "main/close_signals.hpp"
+#include "main/native/close_signals.hpp"
 #include "main/dll_search.hpp"
 #include "main/folder_safety.hpp"
 #include "main/window/gui.hpp"

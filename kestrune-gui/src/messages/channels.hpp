@@ -5,6 +5,7 @@
 #include "messages/to_main.hpp"
 #include "messages/to_worker.hpp"
 
+// The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 inline constexpr std::size_t channel_capacity = 256;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+// The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 // Why the VPN does not work, as the window shows it: what is wrong, in words

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+// The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 // One other edge of the community, as the running edge knows it.

@@ -9,6 +9,7 @@
 #include "messages/edge_view.hpp"
 #include "messages/update_info.hpp"
 
+// The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 // A report from the worker to the window.

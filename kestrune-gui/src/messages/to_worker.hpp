@@ -6,6 +6,7 @@
 
 #include "settings/connection_settings.hpp"
 
+// The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 // A command from the window (or start-up) to the worker.

@@ -1,6 +1,6 @@
 #include "settings/connection_settings.hpp"
 
-#include "build_config.hpp"
+#include "build_config/build_config.hpp"
 #include "settings/debug_quote.hpp"
 
 namespace kestrune_gui::settings {

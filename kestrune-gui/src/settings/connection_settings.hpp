@@ -6,9 +6,12 @@ namespace kestrune_gui::settings {
 // What the edge is started with. A plain value: every holder owns its copy.
 struct ConnectionSettings {
     std::string supernode;
+    // The n2n community's name (the edge's -c), not a message channel.
     std::string channel;
     std::string key;
+    // All traffic relayed through the supernode (the edge's -S), none sent straight to peers.
     bool direct_to_supernode = false;
+    // The TAP device's name; empty: the system picks one.
     std::string device;
 
     bool operator==(const ConnectionSettings&) const = default;

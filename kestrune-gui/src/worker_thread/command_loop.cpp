@@ -21,6 +21,7 @@ boost::asio::awaitable<void> command_loop(ToWorkerReceiver& commands, const ToMa
             co_return;
         }
         auto& command = std::get<ToWorker>(received);
+        // "recieved" as it stands: the logs' readers match this text.
         KESTRUNE_LOG_DEBUG(log_target, "worker thread recieved ", debug_text(command), " signal");
         if (auto* start = std::get_if<ToWorker::StartN2N>(&command.value)) {
             supervisor.start_n2n(std::move(start->settings));

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "main/native/frame_pacer.hpp"
+#include "main/window/frame_pacer.hpp"
 
 namespace {
 

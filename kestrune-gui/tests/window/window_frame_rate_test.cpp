@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main/window/copy_output.hpp"
-#include "main/native/frame_rate_policy.hpp"
+#include "main/window/frame_rate_policy.hpp"
 #include "window/window_test_harness.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "main/native/window_placement.hpp"
+#include "main/window/window_placement.hpp"
 
 namespace {
 

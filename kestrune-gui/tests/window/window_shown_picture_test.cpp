@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/window/copy_output.hpp"
-#include "main/native/shown_picture.hpp"
+#include "main/window/shown_picture.hpp"
 #include "window/window_test_harness.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "main/window/frame.hpp"
-#include "main/native/frame_rate_policy.hpp"
+#include "main/window/frame_rate_policy.hpp"
 
 namespace kestrune_test {
 

@@ -2,7 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
-#include "main/native/window_placement.hpp"
+#include "main/window/window_placement.hpp"
 
 namespace kestrune_gui {
 

@@ -13,18 +13,18 @@
 #include <string>
 #include <utility>
 
-#include "main/close_signals.hpp"
+#include "main/native/close_signals.hpp"
 #include "main/window/frame.hpp"
-#include "main/native/frame_pacer.hpp"
-#include "main/native/frame_rate_policy.hpp"
+#include "main/window/frame_pacer.hpp"
+#include "main/window/frame_rate_policy.hpp"
 #include "main/native/first_placement.hpp"
 #include "main/native/key_listener.hpp"
 #include "main/window/gui.hpp"
 #include "main/native/session_end.hpp"
-#include "main/native/shown_picture.hpp"
+#include "main/window/shown_picture.hpp"
 #include "main/native/window_identity.hpp"
 #include "main/native/window_controls.hpp"
-#include "main/tray/tray_link.hpp"
+#include "main/native/tray_link.hpp"
 #include "main/fonts/font_texture_gl.hpp"
 #include "main/fonts/window_fonts.hpp"
 

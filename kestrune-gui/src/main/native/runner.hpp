@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "main/native/frame_rates.hpp"
-#include "main/native/frame_tally.hpp"
+#include "build_config/frame_rates.hpp"
+#include "build_config/frame_tally.hpp"
 
 namespace kestrune_gui {
 

@@ -1,11 +1,24 @@
 # The notification area's icon: what it shows, derived from the window's
-# state alone, beside the window's own sources.
-target_sources(kestrune_window PRIVATE
+# state alone, and the per-platform icon itself, in a library of its own, so
+# that tests drive it without a window. Linux: sd-bus, from libsystemd.
+add_library(kestrune_tray STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tray_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_pixels.cpp
 )
+target_link_libraries(kestrune_tray PUBLIC kestrune_window PRIVATE kestrune_warnings)
+if(WIN32)
+  target_sources(kestrune_tray PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tray_icon_windows.cpp)
+  target_link_libraries(kestrune_tray PUBLIC shell32)
+else()
+  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  target_sources(kestrune_tray PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/tray_icon_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/status_notifier_sdbus.cpp
+  )
+  target_link_libraries(kestrune_tray PUBLIC PkgConfig::SYSTEMD)
+endif()
 
 # Its three pictures, the program's icon recoloured: as drawn when connected,
 # grey when stopped, a red tile while not connected or with a problem.
@@ -42,29 +55,8 @@ foreach(picture connected stopped trouble)
   endforeach()
 endforeach()
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tray_pixels.cpp PROPERTIES OBJECT_DEPENDS "${_tray_inc}")
-target_include_directories(kestrune_window PRIVATE ${_tray_out})
+target_include_directories(kestrune_tray PRIVATE ${_tray_out})
 # The generated lists only; OBJECT_DEPENDS alone does not make Ninja build them.
 add_custom_target(kestrune_tray_pixels DEPENDS ${_tray_inc})
-add_dependencies(kestrune_window kestrune_tray_pixels)
+add_dependencies(kestrune_tray kestrune_tray_pixels)
 
-# The icon itself (a library of its own, so that tests drive it without a
-# window), its link to the window, and the controls of the window it shows
-# and closes, in the native runner. Linux: sd-bus, from libsystemd.
-add_library(kestrune_tray STATIC)
-target_link_libraries(kestrune_tray PUBLIC kestrune_window PRIVATE kestrune_warnings)
-if(WIN32)
-  target_sources(kestrune_tray PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tray_icon_windows.cpp)
-  target_link_libraries(kestrune_tray PUBLIC shell32)
-else()
-  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
-  target_sources(kestrune_tray PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/tray_icon_linux.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/status_notifier_sdbus.cpp
-  )
-  target_link_libraries(kestrune_tray PUBLIC PkgConfig::SYSTEMD)
-endif()
-target_sources(kestrune_native PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/tray_link.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../native/window_controls_glfw.cpp
-)
-target_link_libraries(kestrune_native PUBLIC kestrune_tray)

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "build_config.hpp"
+#include "build_config/build_config.hpp"
 #include "main/window/button.hpp"
 #include "main/window/edge_view_panel.hpp"
 #include "main/window/frame.hpp"

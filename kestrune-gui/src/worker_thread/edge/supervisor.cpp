@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "build_config.hpp"
+#include "build_config/build_config.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/edge/free_udp_port.hpp"
 #include "worker_thread/log_target.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "build_config.hpp"
+#include "build_config/build_config.hpp"
 #include "log/logger.hpp"
 #include "worker_thread/log_target.hpp"
 #include "worker_thread/update_check/https_get.hpp"

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+// Only Windows launches with it; built everywhere so that its tests and fuzz target run on Linux.
 namespace kestrune_gui::worker_thread::windows_specifics {
 
 // One argument quoted so that the C runtime's command-line parser (and

@@ -10,6 +10,7 @@
 #include "settings/connection_settings.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
+// A fixed module name: the edge's command line is built here on every platform, not only on Windows.
 namespace kestrune_gui::worker_thread::windows_specifics {
 
 // The edge's arguments: every option and its value as two arguments, values

@@ -1,4 +1,4 @@
-#include "main/native/frame_rates.hpp"
+#include "build_config/frame_rates.hpp"
 
 namespace kestrune_gui {
 

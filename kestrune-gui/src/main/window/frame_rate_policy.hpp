@@ -7,8 +7,8 @@
 #include <chrono>
 #include <optional>
 
-#include "main/native/frame_pacer.hpp"
-#include "main/native/frame_rates.hpp"
+#include "main/window/frame_pacer.hpp"
+#include "build_config/frame_rates.hpp"
 
 struct ImGuiIO;
 

@@ -1,4 +1,4 @@
-#include "main/tray/tray_link.hpp"
+#include "main/native/tray_link.hpp"
 
 #include <GLFW/glfw3.h>
 

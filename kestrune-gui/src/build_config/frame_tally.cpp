@@ -1,4 +1,4 @@
-#include "main/native/frame_tally.hpp"
+#include "build_config/frame_tally.hpp"
 
 namespace kestrune_gui {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "main/close_signals.hpp"
+#include "main/native/close_signals.hpp"
 
 namespace kestrune_gui {
 

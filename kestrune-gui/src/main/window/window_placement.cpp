@@ -1,4 +1,4 @@
-#include "main/native/window_placement.hpp"
+#include "main/window/window_placement.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main/native/shown_picture.hpp"
+#include "main/window/shown_picture.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "main/close_signals.hpp"
+#include "main/native/close_signals.hpp"
 
 namespace kestrune_gui {
 

@@ -1,4 +1,4 @@
-#include "main/native/frame_rate_policy.hpp"
+#include "main/window/frame_rate_policy.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-#include "main/native/frame_pacer.hpp"
+#include "main/window/frame_pacer.hpp"
 
 namespace kestrune_gui {
 
