@@ -8,14 +8,12 @@
 // real n2n or root it prints the rows as not measured, saying why.
 //   kestrune_bench_real_edge --app KESTRUNE_TEST_APP --n2n-dir DIR [--runs 7] [--user-runs 3]
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -25,10 +23,14 @@
 
 #include "fixtures/app_process.hpp"
 #include "fixtures/command_output.hpp"
+#include "fixtures/edge/edge_for_user.hpp"
+#include "fixtures/edge/real_supernode.hpp"
 #include "fixtures/network/net_namespace.hpp"
+#include "fixtures/network/tun_open_to_all.hpp"
 #include "options.hpp"
 #include "report.hpp"
 #include "fixtures/network/supernode_port.hpp"
+#include "fixtures/process_parent.hpp"
 #include "fixtures/wait.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
@@ -36,17 +38,11 @@
 namespace kb = kestrune_bench;
 namespace kt = kestrune_test;
 namespace fs = std::filesystem;
+using kestrune_test::real_n2n::inside;
+using kestrune_test::real_n2n::live_edges;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::vector<pid_t> live_edges(const kt::NetNamespace& ns) {
-    std::vector<pid_t> live;
-    for (pid_t pid : ns.processes_named("edge")) {
-        if (kt::process_alive(pid)) live.push_back(pid);
-    }
-    return live;
-}
 
 // The addresses the supernode lists, "A.B.C.D/NN" each.
 std::optional<std::vector<std::string>> listed_addresses(const kt::NetNamespace& ns) {
@@ -80,25 +76,6 @@ std::optional<std::string> device_address(const kt::NetNamespace& ns) {
     return std::nullopt;
 }
 
-bool listed(const kt::NetNamespace& ns, const std::string& address) {
-    const auto addresses = listed_addresses(ns);
-    return addresses && std::find(addresses->begin(), addresses->end(), address) != addresses->end();
-}
-
-kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> command, const fs::path& dir,
-                      std::map<std::string, std::optional<std::string>> env = {}) {
-    auto all = ns.exec_prefix();
-    all.insert(all.end(), command.begin(), command.end());
-    return kt::AppOptions{all.front(), {all.begin() + 1, all.end()}, dir, std::move(env)};
-}
-
-pid_t parent_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atol(line.c_str() + 5));
-    return 0;
-}
-
 struct Session {
     const kt::XvfbSession& x;
     kt::AppProcess& kestrune;
@@ -117,10 +94,10 @@ const Ending endings[] = {
     {"window closed", [](Session& s) { s.x.send_close(s.window); }},
     {"SIGTERM of Kestrune", [](Session& s) { s.kestrune.kill(SIGTERM); }},
     {"SIGKILL of Kestrune", [](Session& s) { s.kestrune.kill(SIGKILL); }},
-    {"SIGKILL of the keeper", [](Session& s) { ::kill(parent_of(s.edge), SIGKILL); }},
+    {"SIGKILL of the keeper", [](Session& s) { ::kill(kt::parent_of(s.edge), SIGKILL); }},
     {"SIGKILL of both",
      [](Session& s) {
-         const pid_t keeper = parent_of(s.edge);
+         const pid_t keeper = kt::parent_of(s.edge);
          s.kestrune.kill(SIGKILL);
          ::kill(keeper, SIGKILL);
      }},
@@ -138,9 +115,7 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     fs::copy_file(n2n / "edge", dir.path() / "edge");
     std::vector<std::string> command{app.string()};
     if (as_user) {
-        if (::chown(dir.path().c_str(), 65534, 65534) != 0 ||
-            ::chown((dir.path() / "edge").c_str(), 65534, 65534) != 0 ||
-            std::system(("setcap cap_net_admin+ep '" + (dir.path() / "edge").string() + "'").c_str()) != 0) {
+        if (!kt::give_to_user_with_capabilities(dir.path())) {
             kb::progress("real edge: cannot give the edge to a user");
             return std::nullopt;
         }
@@ -174,7 +149,7 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     std::string address;
     const auto registered = [&] {
         const auto on_device = device_address(ns);
-        if (on_device && listed(ns, *on_device)) address = *on_device;
+        if (on_device && kt::supernode_lists(ns, *on_device)) address = *on_device;
         return !address.empty();
     };
     const bool started = kt::eventually([&] { return live_edges(ns).size() == 1; }, 10s);
@@ -191,30 +166,10 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     Outcome outcome;
     if (kt::eventually([&] { return live_edges(ns).empty(); }, 5s, 1ms))
         outcome.gone_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !listed(ns, address); }, 1s, 20ms);
+    outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !kt::supernode_lists(ns, address); }, 1s, 20ms);
     for (pid_t left : live_edges(ns)) ::kill(left, SIGKILL);
     return outcome;
 }
-
-// /dev/net/tun open to all while the user's runs need it.
-class TunOpenToAll {
-public:
-    TunOpenToAll() {
-        struct stat st {};
-        changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
-        previous_ = st.st_mode & 07777;
-    }
-    ~TunOpenToAll() {
-        if (changed_) ::chmod(path, previous_);
-    }
-    TunOpenToAll(const TunOpenToAll&) = delete;
-    TunOpenToAll& operator=(const TunOpenToAll&) = delete;
-
-private:
-    static constexpr const char* path = "/dev/net/tun";
-    mode_t previous_ = 0;
-    bool changed_ = false;
-};
 
 std::string figure(const Ending& ending, bool as_user) {
     return std::string("real edge gone after ") + ending.name + (as_user ? " (user)" : " (root)") + ", ms";
@@ -244,12 +199,10 @@ int main(int argc, char** argv) {
     if (::getuid() != 0) return not_measured("needs root (network namespaces)");
     if (!fs::exists(n2n / "edge") || !fs::exists(n2n / "supernode"))
         return not_measured("the real n2n is not built in " + n2n.string() + " (../shared/peers is absent)");
-    kt::NetNamespace ns("kestrune-bench");
+    kt::real_n2n::SupernodeNetwork net("kestrune-bench", n2n);
     kt::XvfbSession x(1280, 800);
-    if (!ns.ok() || !x.ok()) return not_measured("no network namespace or no Xvfb");
-    kt::TempDir sn_dir("kestrune-bench-supernode");
-    kt::AppProcess supernode(inside(ns, {(n2n / "supernode").string(), "-p", "10090", "-f"}, sn_dir.path()));
-    TunOpenToAll tun;
+    if (!net.ns.ok() || !x.ok()) return not_measured("no network namespace or no Xvfb");
+    kt::TunOpenToAll tun;
 
     bool complete = true;
     for (const bool as_user : {false, true}) {
@@ -257,7 +210,7 @@ int main(int argc, char** argv) {
             std::vector<double> times;
             int left = 0, goodbyes = 0, done = 0;
             for (int i = 0; i < (as_user ? user_runs : runs); ++i) {
-                const auto outcome = one_run(x, ns, app, n2n, ending, as_user);
+                const auto outcome = one_run(x, net.ns, app, n2n, ending, as_user);
                 if (!outcome) {
                     kb::progress(figure(ending, as_user) + " run " + std::to_string(i + 1) + ": failed");
                     complete = false;

@@ -1,20 +1,6 @@
 # Tests that run the real program: start-up failures without a display, and
 # real windows under a private Xvfb. Linux only: they use fork, /proc and Xlib.
 if(NOT WIN32)
-  find_package(X11 REQUIRED)
-  add_library(kestrune_test_fixtures STATIC
-    fixtures/app_process.cpp
-    fixtures/command_output.cpp
-    fixtures/display/xvfb_session.cpp
-    fixtures/display/window_pixels.cpp
-    fixtures/display/x11_window_title.cpp
-    fixtures/display/screen_text.cpp
-    fixtures/network/net_namespace.cpp
-    fixtures/network/supernode_port.cpp
-  )
-  target_include_directories(kestrune_test_fixtures PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(kestrune_test_fixtures PUBLIC X11::X11 PRIVATE kestrune_warnings)
-
   kestrune_add_app_tests(kestrune_app_tests
     SOURCES app/startup_test.cpp app/real_window_test.cpp
     DEFINITIONS KESTRUNE_EXE="$<TARGET_FILE:kestrune>"

@@ -14,21 +14,6 @@ target_link_libraries(kestrune_supervisor_tests PRIVATE kestrune_core kestrune_b
   kestrune_warnings)
 gtest_discover_tests(kestrune_supervisor_tests PROPERTIES LABELS core DISCOVERY_TIMEOUT 60)
 
-# The stand-in edge. Never instrumented: it runs as a separate program, and
-# sanitizer runtimes would add descriptors and signal handlers to what it records.
-add_executable(kestrune_fake_edge fixtures/edge/fake_edge.cpp fixtures/edge/management_responder.cpp)
-target_compile_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
-target_link_options(kestrune_fake_edge PRIVATE -fno-sanitize=all)
-target_link_libraries(kestrune_fake_edge PRIVATE Threads::Threads kestrune_warnings)
-if(WIN32)
-  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_windows.cpp
-    fixtures/edge/fake_edge_writer_windows.cpp)
-  target_link_libraries(kestrune_fake_edge PRIVATE ws2_32)
-else()
-  target_sources(kestrune_fake_edge PRIVATE fixtures/edge/fake_edge_command_line_posix.cpp
-    fixtures/edge/fake_edge_writer_posix.cpp)
-endif()
-
 # The worker with the fake edge, as the window would see it.
 if(WIN32)
   add_executable(kestrune_supervisor_edge_tests

@@ -12,10 +12,6 @@ target_link_libraries(kestrune_update_check_tests PRIVATE
   kestrune_core kestrune_build_config GTest::gtest_main kestrune_warnings)
 
 if(NOT WIN32)
-  add_library(kestrune_tls_test_server STATIC fixtures/network/tls_server.cpp)
-  target_include_directories(kestrune_tls_test_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(kestrune_tls_test_server
-    PUBLIC Boost::headers Threads::Threads OpenSSL::SSL OpenSSL::Crypto PRIVATE kestrune_warnings)
   target_sources(kestrune_update_check_tests PRIVATE worker/update_check_test.cpp)
   target_link_libraries(kestrune_update_check_tests PRIVATE kestrune_tls_test_server)
   target_compile_definitions(kestrune_update_check_tests PRIVATE KESTRUNE_TEST_TLS_SERVER)

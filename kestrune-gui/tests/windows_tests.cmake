@@ -39,14 +39,15 @@ if(WIN32)
   target_compile_definitions(kestrune_windows_tests PRIVATE
     KESTRUNE_TEST_TEXT_FONT="${KESTRUNE_TEST_TEXT_FONT}"
     KESTRUNE_TEST_EMOJI_FONT="${KESTRUNE_TEST_EMOJI_FONT}")
-  gtest_discover_tests(kestrune_windows_tests PROPERTIES LABELS windows TIMEOUT 120 DISCOVERY_TIMEOUT 60
+  # DISCOVERY_TIMEOUT before PROPERTIES: any keyword ends the list of properties.
+  gtest_discover_tests(kestrune_windows_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS windows TIMEOUT 120
     ENVIRONMENT KESTRUNE_TEST_NO_SKIP=1 RESOURCE_LOCK wine_display)
 
   # The package step's check of kestrune.exe's manifest, icon, version
   # information and imports, on the program and on test programs with one
   # fault each.
   add_test(NAME WindowsResources.CheckPassesTheProgramAndRefusesEachFault
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/exe_resources_test.sh
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/exe_resources_test.sh
             ${PROJECT_SOURCE_DIR}/scripts/check-exe-resources.sh $<TARGET_FILE:kestrune> ${PROJECT_VERSION}
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.rc.in
             ${PROJECT_SOURCE_DIR}/kestrune-gui/src/resources/kestrune.exe.manifest.in
@@ -57,7 +58,7 @@ if(WIN32)
   # The package's licence notices: complete for what kestrune.exe links, and
   # refused when a text is missing or a library is not covered.
   add_test(NAME WindowsPackage.NoticesCoverEverythingLinkedAndRefuseEachFault
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/third_party_notices_test.sh
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/third_party_notices_test.sh
             ${PROJECT_SOURCE_DIR}/scripts/third-party-notices.sh
             ${PROJECT_SOURCE_DIR}/packaging/third-party-notices.list $<TARGET_FILE_DIR:kestrune>/kestrune.map)
   set_tests_properties(WindowsPackage.NoticesCoverEverythingLinkedAndRefuseEachFault PROPERTIES
@@ -66,7 +67,7 @@ if(WIN32)
   # The package step refuses a given n2n source archive that is not there;
   # without the default one it packs the zip without edge.exe and says so.
   add_test(NAME WindowsPackage.GivenArchiveThatDoesNotExistIsRefused
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/package_archive_test.sh ${PROJECT_SOURCE_DIR}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_archive_test.sh ${PROJECT_SOURCE_DIR}
             ${CMAKE_BINARY_DIR})
   set_tests_properties(WindowsPackage.GivenArchiveThatDoesNotExistIsRefused PROPERTIES
     LABELS "windows;package" TIMEOUT 300)
@@ -116,7 +117,7 @@ if(WIN32)
       set(_kestrune_smoke_edge $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
     endif()
     add_test(NAME WindowsSmoke.RealWindowUnderWine
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_smoke_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_smoke_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               ${CMAKE_BINARY_DIR}/test-artifacts ${_kestrune_smoke_edge})
     set_tests_properties(WindowsSmoke.RealWindowUnderWine PROPERTIES LABELS "windows;app" TIMEOUT 600
@@ -128,7 +129,7 @@ if(WIN32)
       target_link_options(kestrune_wine_tray_command PRIVATE -municode)
       target_link_libraries(kestrune_wine_tray_command PRIVATE kestrune_warnings)
       add_test(NAME WindowsTray.MenuStartsAndStopsTheEdgeUnderWine
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_tray_test.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_tray_test.sh
                 ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
                 $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_tray_command>)
       set_tests_properties(WindowsTray.MenuStartsAndStopsTheEdgeUnderWine PROPERTIES LABELS "windows;app"
@@ -139,7 +140,7 @@ if(WIN32)
     # the stand-in edge); a second instance in the same folder and a log file
     # that cannot be created, each reported in a message box.
     if(TARGET kestrune_fake_edge)
-      set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_log_test.sh)
+      set(_kestrune_log_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_log_test.sh)
       set(_kestrune_log_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
           ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_message_box>
           ${CMAKE_BINARY_DIR}/test-artifacts)
@@ -168,7 +169,7 @@ if(WIN32)
     # close seen at once; the first size on a scaled 1600x1000 screen, which
     # restarts the session, so it runs alone.
     if(TARGET kestrune_fake_edge)
-      set(_kestrune_use_test ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_window_use_test.sh)
+      set(_kestrune_use_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_window_use_test.sh)
       set(_kestrune_use_test_args ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune>
           ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
       add_test(NAME WindowsWindowUse.KeysStartStopAndCopy COMMAND ${_kestrune_use_test} keys ${_kestrune_use_test_args})
@@ -193,7 +194,7 @@ if(WIN32)
         "Real n2n builds for the tests: windows/edge.exe and linux/supernode")
     if(TARGET kestrune_fake_edge)
       add_test(NAME WindowsRealEdge.UnderWineInANetworkNamespace
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_test.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_real_edge_test.sh
                 ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
                 ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR} $<TARGET_FILE:kestrune_fake_edge>)
       set_tests_properties(WindowsRealEdge.UnderWineInANetworkNamespace PROPERTIES LABELS "windows;app" TIMEOUT 600
@@ -205,7 +206,7 @@ if(WIN32)
     # adapter), and the stand-in for an edge without administrator rights.
     if(TARGET kestrune_fake_edge)
       add_test(NAME WindowsRealEdge.ProblemsShowInTheWindow
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_real_edge_problem_test.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_real_edge_problem_test.sh
                 ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune_test_app> ${_kestrune_x11_helper}
                 ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR} $<TARGET_FILE:kestrune_fake_edge>)
       set_tests_properties(WindowsRealEdge.ProblemsShowInTheWindow PROPERTIES LABELS "windows;app" TIMEOUT 600
@@ -218,7 +219,7 @@ if(WIN32)
     # supernode in a private network namespace. Stops and restarts the Wine
     # session, so it runs alone.
     add_test(NAME WindowsPackage.FromTheZipAgainstARealSupernode
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_zip_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_zip_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX}
               ${PROJECT_SOURCE_DIR}/dist/kestrune-${PROJECT_VERSION}-win64.zip $<TARGET_FILE:kestrune>
               ${_kestrune_x11_helper} ${CMAKE_BINARY_DIR}/test-artifacts ${KESTRUNE_N2N_DIR}
@@ -234,7 +235,7 @@ if(WIN32)
     # kestrune.log as a folder others may change.
     set(_kestrune_dist ${PROJECT_SOURCE_DIR}/dist/kestrune-${PROJECT_VERSION}-win64)
     add_test(NAME WindowsPackage.InstallerIntoProgramFilesAndRemoval
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_msi_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_msi_test.sh
               ${KESTRUNE_WINE_RUN} ${_kestrune_dist}.msi ${_kestrune_dist}.zip $<TARGET_FILE:kestrune>
               ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_wine_shortcut> ${KESTRUNE_ICON_FILE}
               ${PROJECT_SOURCE_DIR}/scripts/build-msi.sh ${KESTRUNE_N2N_DIR} ${KESTRUNE_SUPERNODE} ${KESTRUNE_CHANNEL})
@@ -244,7 +245,7 @@ if(WIN32)
     # they use, with Wine told to prefer them: none is loaded. In a Wine prefix
     # and a network namespace of its own.
     add_test(NAME WindowsPackage.PlantedDllsAreNotLoaded
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_dll_plant_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_dll_plant_test.sh
               ${KESTRUNE_WINE_RUN} ${_kestrune_dist}.zip $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               $<TARGET_FILE:kestrune_wine_planted_dll> $<TARGET_FILE:kestrune_wine_load_by_name>)
     set_tests_properties(WindowsPackage.PlantedDllsAreNotLoaded PROPERTIES LABELS "windows;app;package"
@@ -254,7 +255,7 @@ if(WIN32)
     # and 192): it opens that much larger, with nothing cut. Changes the
     # prefix's display setting and restarts the Wine session, so it runs alone.
     add_test(NAME WindowsScaledDisplay.WindowOpensLargeEnough
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_dpi_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_dpi_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX} $<TARGET_FILE:kestrune> ${_kestrune_x11_helper}
               ${CMAKE_BINARY_DIR}/test-artifacts)
     set_tests_properties(WindowsScaledDisplay.WindowOpensLargeEnough PROPERTIES LABELS "windows;app" TIMEOUT 600
@@ -263,7 +264,7 @@ if(WIN32)
     # another network namespace comes and goes. Restarts the session, so it
     # runs alone; needs root.
     add_test(NAME WindowsSession.KeepsItsDisplayBesideOtherNamespaces
-      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/wine/wine_session_display_test.sh
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_session_display_test.sh
               ${KESTRUNE_WINE_RUN} ${KESTRUNE_WINE_PREFIX})
     set_tests_properties(WindowsSession.KeepsItsDisplayBesideOtherNamespaces PROPERTIES LABELS "windows;app"
       TIMEOUT 300 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)

@@ -15,7 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/edge/real_n2n.hpp"
@@ -137,15 +136,8 @@ const ProblemCase cases[] = {
 // is up; the last text read.
 std::string wait_for_panel(Kestrune& k, const std::string& artifact,
                            const std::function<bool(const std::string&)>& done, std::chrono::seconds limit = 60s) {
-    fs::create_directories(KESTRUNE_ARTIFACT_DIR);
-    const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        std::this_thread::sleep_for(300ms);
-        if (k.x.screenshot(k.window, png)) text = kt::one_line(kt::read_text(png, k.dir.path(), side_panel));
-    } while (!done(text) && std::chrono::steady_clock::now() < deadline);
-    return text;
+    return kt::wait_for_window_text(k.x, k.window, fs::path(KESTRUNE_ARTIFACT_DIR) / artifact, k.dir.path(), side_panel,
+                                    done, limit, kt::TextLayout::one_line);
 }
 
 class RealEdgeProblem : public ::testing::TestWithParam<ProblemCase> {};

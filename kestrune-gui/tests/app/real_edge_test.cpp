@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/edge/edge_for_user.hpp"
 #include "fixtures/edge/real_n2n.hpp"
 #include "fixtures/network/supernode_port.hpp"
+#include "fixtures/network/tun_open_to_all.hpp"
+#include "fixtures/process_parent.hpp"
 #include "fixtures/process_uid.hpp"
 
 namespace kt = kestrune_test;
@@ -120,26 +122,6 @@ TEST_P(RealEdgeEnding, LeavesNoEdge) {
 INSTANTIATE_TEST_SUITE_P(EveryEnding, RealEdgeEnding, ::testing::ValuesIn(endings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// /dev/net/tun with Debian's default mode for the test's run.
-class TunOpenToAll {
-public:
-    TunOpenToAll() {
-        struct stat st {};
-        changed_ = ::stat(path, &st) == 0 && ::chmod(path, 0666) == 0;
-        previous_ = st.st_mode & 07777;
-    }
-    ~TunOpenToAll() {
-        if (changed_) ::chmod(path, previous_);
-    }
-    TunOpenToAll(const TunOpenToAll&) = delete;
-    TunOpenToAll& operator=(const TunOpenToAll&) = delete;
-
-private:
-    static constexpr const char* path = "/dev/net/tun";
-    mode_t previous_ = 0;
-    bool changed_ = false;
-};
-
 std::optional<std::string> uid_of(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -148,20 +130,15 @@ std::optional<std::string> uid_of(pid_t pid) {
     return std::nullopt;
 }
 
-// The working directory becomes the user's; its edge may open TAP devices
-// (capabilities last: a change of owner clears them).
-void give_to_user_with_capabilities(const fs::path& dir) {
-    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
-    for (const auto& entry : fs::directory_iterator(dir)) ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(std::system(("setcap cap_net_admin+ep '" + (dir / "edge").string() + "'").c_str()), 0);
-}
+// The working directory becomes the user's, its edge able to open TAP devices.
+void give_to_user_with_capabilities(const fs::path& dir) { ASSERT_TRUE(kt::give_to_user_with_capabilities(dir)); }
 
 // An ordinary user, with a copy of the edge that may open TAP devices: the
 // edge starts, stays up as that user and is the user's to stop.
 TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
     constexpr const char* user = "65534";
-    TunOpenToAll tun;
+    kt::TunOpenToAll tun;
     Network net;
     ASSERT_TRUE(net.ns.ok());
     Kestrune k;
@@ -187,14 +164,6 @@ TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
     expect_ended(k, net, 0, true);
 }
 
-// The edge's parent (its keeper), as the machine sees it.
-pid_t parent_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atol(line.c_str() + 5));
-    return 0;
-}
-
 // Whether the supernode lists any edge of ours.
 bool lists_an_edge(const Network& net) {
     const auto edges = kt::supernode_edges(net.ns);
@@ -218,7 +187,7 @@ class RealEdgeKeeper : public ::testing::TestWithParam<KeeperEnding> {};
 TEST_P(RealEdgeKeeper, LeavesNoEdge) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
     const auto& ending = GetParam();
-    TunOpenToAll tun;
+    kt::TunOpenToAll tun;
     Network net;
     ASSERT_TRUE(net.ns.ok());
     Kestrune k;
@@ -232,7 +201,7 @@ TEST_P(RealEdgeKeeper, LeavesNoEdge) {
     ASSERT_TRUE(kt::eventually([&] { return net.edges().size() == 1; })) << k.app->stdout_text();
     ASSERT_TRUE(kt::eventually([&] { return lists_an_edge(net); }, 30s)) << net.supernode->stdout_text();
     const pid_t edge = net.edges().front();
-    const pid_t keeper = parent_of(edge);
+    const pid_t keeper = kt::parent_of(edge);
     ASSERT_GT(keeper, 1);
 
     const auto killed = std::chrono::steady_clock::now();

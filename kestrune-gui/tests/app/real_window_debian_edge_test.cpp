@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "fixtures/app_process.hpp"
 #include "fixtures/command_output.hpp"
+#include "fixtures/display/click_button.hpp"
 #include "fixtures/display/screen_text.hpp"
 #include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/window_text_wait.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 #include "fixtures/wait.hpp"
 
@@ -56,27 +57,17 @@ TEST(RealWindowDebianEdge, NamesTheN2N1EdgeForWhatItIs) {
                                        {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
     const auto window = x.find_window("Kestrune System", 20s);
     ASSERT_TRUE(window) << app.whereabouts();
-    std::optional<kt::Rect> button;
-    ASSERT_TRUE(kt::eventually([&] {
-        const auto p = kt::grab_window(x.display(), *window);
-        return p && (button = kt::find_button(*p)).has_value();
-    }));
-    ASSERT_TRUE(x.click(*window, button->centre_x(), button->centre_y()));
+    ASSERT_TRUE(kt::click_button(x, *window));
     ASSERT_TRUE(x.move_pointer(*window, 700, 400));
 
-    fs::create_directories(KESTRUNE_ARTIFACT_DIR);
-    const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / "window-debian-n2n-1-edge.png";
     const auto shows = [](const std::string& t) {
         for (const char* s : {"This edge is n2n 1.3.2", "Kestrune needs n2n 3", "README", "Stopped"})
             if (t.find(s) == std::string::npos) return false;
         return t.find("ended by itself") == std::string::npos;
     };
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    do {
-        std::this_thread::sleep_for(300ms);
-        if (x.screenshot(*window, png)) text = kt::one_line(kt::read_text(png, dir.path(), side_panel));
-    } while (!shows(text) && std::chrono::steady_clock::now() < deadline);
+    const auto text =
+        kt::wait_for_window_text(x, *window, fs::path(KESTRUNE_ARTIFACT_DIR) / "window-debian-n2n-1-edge.png",
+                                 dir.path(), side_panel, shows, 60s, kt::TextLayout::one_line);
     EXPECT_TRUE(shows(text)) << text << "\n" << app.stdout_text();
 
     const auto log = kt::read_file(dir.path() / "kestrune.log");

@@ -27,6 +27,7 @@
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
+#include "fixtures/display/test_app_in_window.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
@@ -72,14 +73,9 @@ struct EdgeApp {
         ASSERT_TRUE(x.ok());
         std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
         std::ofstream(dir.path() / "fake-edge.script") << script;
-        std::map<std::string, std::optional<std::string>> env{
-            {"DISPLAY", x.display()},
-            {"TERM", std::nullopt},
-            {"NO_COLOR", "1"},
-            {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
-            {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}};
+        kt::Environment env{{"KESTRUNE_TEST_KEY", "wndkeyxyz"}};
         env.insert(more_env.begin(), more_env.end());
-        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP, {}, dir.path(), env});
+        app.emplace(kt::test_app_in(dir.path(), x.display(), env));
         const auto w = x.find_window("Kestrune System", 60s);
         ASSERT_TRUE(w) << app->whereabouts();
         window = *w;

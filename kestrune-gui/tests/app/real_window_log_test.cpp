@@ -13,6 +13,7 @@
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/wait.hpp"
+#include "fixtures/display/test_app_in_window.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
@@ -26,14 +27,7 @@ using kt::eventually;
 const std::string time_re = "[0-9]{2}:[0-9]{2}:[0-9]{2} ";
 
 kt::AppOptions app_in(const std::filesystem::path& dir, const kt::XvfbSession& x) {
-    return kt::AppOptions{KESTRUNE_TEST_APP,
-                          {},
-                          dir,
-                          {{"DISPLAY", x.display()},
-                           {"TERM", std::nullopt},
-                           {"NO_COLOR", "1"},
-                           {"KESTRUNE_TEST_KEY", "logkeyxyz"},
-                           {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}};
+    return kt::test_app_in(dir, x.display(), {{"KESTRUNE_TEST_KEY", "logkeyxyz"}});
 }
 
 std::optional<kt::Rect> button(const kt::XvfbSession& x, unsigned long window) {

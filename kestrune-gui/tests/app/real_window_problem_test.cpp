@@ -11,13 +11,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/app_process.hpp"
+#include "fixtures/display/click_button.hpp"
 #include "fixtures/display/screen_text.hpp"
+#include "fixtures/display/test_app_in_window.hpp"
 #include "fixtures/wait.hpp"
 #include "fixtures/display/window_pixels.hpp"
+#include "fixtures/display/window_text_wait.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
 namespace kt = kestrune_test;
@@ -84,47 +86,28 @@ struct ProblemApp {
         ASSERT_TRUE(x.ok());
         fs::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
         std::ofstream(dir.path() / "fake-edge.script") << script;
-        app.emplace(kt::AppOptions{KESTRUNE_TEST_APP,
-                                   {},
-                                   dir.path(),
-                                   {{"DISPLAY", x.display()},
-                                    {"TERM", std::nullopt},
-                                    {"NO_COLOR", "1"},
-                                    {"KESTRUNE_TEST_KEY", "wndkeyxyz"},
-                                    {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}});
+        app.emplace(kt::test_app_in(dir.path(), x.display(), {{"KESTRUNE_TEST_KEY", "wndkeyxyz"}}));
         const auto w = x.find_window("Kestrune System", 20s);
         ASSERT_TRUE(w) << app->whereabouts();
         window = *w;
     }
     void click_button() {
-        std::optional<kt::Rect> button;
-        ASSERT_TRUE(kt::eventually([&] {
-            const auto p = kt::grab_window(x.display(), window);
-            return p && (button = kt::find_button(*p)).has_value();
-        }));
-        ASSERT_TRUE(x.click(window, button->centre_x(), button->centre_y()));
+        ASSERT_TRUE(kt::click_button(x, window));
         ASSERT_TRUE(x.move_pointer(window, 700, 400));
     }
     // The side panel's text once it holds every one of `shown` and none of
     // `not_shown`, or when the time is up.
     std::string wait_for_panel(const std::vector<std::string>& shown, const std::vector<std::string>& not_shown,
                                const std::string& artifact) {
-        fs::create_directories(KESTRUNE_ARTIFACT_DIR);
-        const auto png = fs::path(KESTRUNE_ARTIFACT_DIR) / artifact;
-        std::string text;
-        const auto done = [&] {
+        const auto done = [&](const std::string& text) {
             for (const auto& s : shown)
                 if (text.find(s) == std::string::npos) return false;
             for (const auto& s : not_shown)
                 if (text.find(s) != std::string::npos) return false;
             return true;
         };
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        do {
-            std::this_thread::sleep_for(300ms);
-            if (x.screenshot(window, png)) text = kt::one_line(kt::read_text(png, dir.path(), side_panel));
-        } while (!done() && std::chrono::steady_clock::now() < deadline);
-        return text;
+        return kt::wait_for_window_text(x, window, fs::path(KESTRUNE_ARTIFACT_DIR) / artifact, dir.path(), side_panel,
+                                        done, 30s, kt::TextLayout::one_line);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/wait.hpp"
 #include "fixtures/display/screen_text.hpp"
+#include "fixtures/display/test_app_in_window.hpp"
 #include "fixtures/display/window_pixels.hpp"
 #include "fixtures/display/xvfb_session.hpp"
 
@@ -55,16 +56,6 @@ std::pair<Window, Window> top_and_focus(Display* d) {
     return {top, focus};
 }
 
-kt::AppOptions app_in(const std::filesystem::path& dir, const kt::XvfbSession& x) {
-    return kt::AppOptions{KESTRUNE_TEST_APP,
-                          {},
-                          dir,
-                          {{"DISPLAY", x.display()},
-                           {"TERM", std::nullopt},
-                           {"NO_COLOR", "1"},
-                           {"KESTRUNE_TEST_UPDATE_URL", "https://127.0.0.1:1/version.json"}}};
-}
-
 std::vector<kt::Rect> buttons(const kt::XvfbSession& x, unsigned long window) {
     const auto p = kt::grab_window(x.display(), window);
     return p ? kt::find_buttons(*p) : std::vector<kt::Rect>{};
@@ -91,7 +82,7 @@ TEST(RealWindowUse, KeysStartAndStopTheEdgeAndCopyTheOutput) {
     kt::TempDir dir("kestrune-window-keys");
     std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
     std::ofstream(dir.path() / "fake-edge.script") << "out first line\\n\nout second line\\n\nhang\n";
-    kt::AppProcess app(app_in(dir.path(), x));
+    kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.whereabouts();
     ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 1; }, 20s)) << "no Start button";
@@ -137,7 +128,7 @@ TEST(RealWindowUse, FirstSizeFitsAScaledScreen) {
                         reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
         XSync(d.get(), False);
         kt::TempDir dir("kestrune-window-scaled");
-        kt::AppProcess app(app_in(dir.path(), x));
+        kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
         const auto window = x.find_window("Kestrune System", 60s);
         ASSERT_TRUE(window) << app.whereabouts();
         const auto g = x.viewable_geometry(*window);
@@ -164,7 +155,7 @@ TEST(RealWindowUse, SecondStartBringsTheRunningWindowForward) {
     kt::XvfbSession x(1280, 800);
     ASSERT_TRUE(x.ok());
     kt::TempDir dir("kestrune-window-second");
-    kt::AppProcess first(app_in(dir.path(), x));
+    kt::AppProcess first(kt::test_app_in(dir.path(), x.display()));
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << first.whereabouts();
     ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 1; }, 20s));
@@ -180,7 +171,7 @@ TEST(RealWindowUse, SecondStartBringsTheRunningWindowForward) {
         return top_and_focus(d.get()) == std::make_pair(cover, cover);
     }));
 
-    auto options = app_in(dir.path(), x);
+    auto options = kt::test_app_in(dir.path(), x.display());
     options.capture_name = ".second";
     kt::AppProcess second(options);
     EXPECT_EQ(second.wait_exit(10s), 101);
@@ -237,7 +228,7 @@ TEST(RealWindowUse, SecondStartWithoutRunningWindowShowsTheReport) {
         kt::TempDir dir("kestrune-window-report");
         const LogLockHolder first(dir.path() / "kestrune.log");
         ASSERT_TRUE(first.locked());
-        kt::AppProcess second(app_in(dir.path(), x));
+        kt::AppProcess second(kt::test_app_in(dir.path(), x.display()));
         const auto window = x.find_window("Kestrune System", 60s);
         ASSERT_TRUE(window) << second.whereabouts();
         EXPECT_TRUE(eventually([&] {
@@ -283,7 +274,7 @@ TEST(RealWindowUse, CloseHidesTheWindowAtOnce) {
     std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
     std::ofstream(dir.path() / "fake-edge.script")
         << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
-    kt::AppProcess app(app_in(dir.path(), x));
+    kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.whereabouts();
     std::vector<kt::Rect> shown;

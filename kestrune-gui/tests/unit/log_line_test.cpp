@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fixtures/read_file.hpp"
 #include "log/console/console_sink.hpp"
 #include "log/file_sink.hpp"
 #include "log/line_format.hpp"
 
 namespace lg = kestrune_gui::log;
+using kestrune_test::read_file;
 using namespace std::chrono;
 
 namespace {
@@ -25,13 +26,6 @@ system_clock::time_point at(int h, int m, int s) {
 }
 lg::Clock fixed(system_clock::time_point t) {
     return [t] { return t; };
-}
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A temporary file opened as a raw descriptor, for a console stream to write to.
@@ -45,7 +39,7 @@ struct TempFile {
         ::close(fd);
         std::filesystem::remove(path);
     }
-    std::string text() const { return slurp(path); }
+    std::string text() const { return read_file(path); }
 };
 
 lg::Record record(lg::Level level, std::string_view message) {
@@ -85,7 +79,7 @@ TEST(LogLine, EachLevelInEachSink) {
         console.sink.write(record(c.level, "m"), 2);
         EXPECT_EQ(console.out.text(), c.console_out) << lg::level_name(c.level);
         EXPECT_EQ(console.err.text(), c.console_err) << lg::level_name(c.level);
-        EXPECT_EQ(slurp(file_path), c.file) << lg::level_name(c.level);
+        EXPECT_EQ(read_file(file_path), c.file) << lg::level_name(c.level);
         std::filesystem::remove(file_path);
     }
 }
@@ -166,10 +160,10 @@ TEST(LogFile, CreateTruncatesAndReportsErrors) {
     {
         auto file = lg::LogFile::create(path.string());
         ASSERT_TRUE(std::holds_alternative<lg::LogFile>(file));
-        EXPECT_EQ(slurp(path), "");
+        EXPECT_EQ(read_file(path), "");
         EXPECT_TRUE(std::get<lg::LogFile>(file).write("new\n"));
         // Readable by others while written.
-        EXPECT_EQ(slurp(path), "new\n");
+        EXPECT_EQ(read_file(path), "new\n");
     }
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);  // a directory of that name
@@ -192,13 +186,13 @@ TEST(LogFile, OwnedByTheFirstOpenUntilItCloses) {
         auto second = lg::LogFile::create(path);
         ASSERT_TRUE(std::holds_alternative<std::string>(second));
         EXPECT_EQ(std::get<std::string>(second), lg::LogFile::in_use_text);
-        EXPECT_EQ(slurp(path), "12:00:00 [INFO] Starting app\n");
+        EXPECT_EQ(read_file(path), "12:00:00 [INFO] Starting app\n");
         ASSERT_TRUE(std::get<lg::LogFile>(first).write("12:00:01 [INFO] Shutting down\n"));
-        EXPECT_EQ(slurp(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] Shutting down\n");
+        EXPECT_EQ(read_file(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] Shutting down\n");
     }
     auto again = lg::LogFile::create(path);
     ASSERT_TRUE(std::holds_alternative<lg::LogFile>(again));
-    EXPECT_EQ(slurp(path), "");
+    EXPECT_EQ(read_file(path), "");
     std::filesystem::remove_all(dir);
 }
 

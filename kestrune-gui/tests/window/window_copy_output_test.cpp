@@ -14,23 +14,13 @@ namespace kg = kestrune_gui;
 namespace wt = kestrune_gui::worker_thread;
 using kestrune_test::DrawnText;
 using kestrune_test::GuiWithChannels;
+using kestrune_test::show_lines;
 using kestrune_test::WindowHarness;
 using Strings = std::vector<std::string>;
 using kg::Status;
 
 const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr int frames_per_second = 60;            // the harness's frame time
-
-// Sends the lines as reports and runs a frame for each, so that all are shown.
-void show_lines(WindowHarness& h, GuiWithChannels& g, const Strings& lines) {
-    for (const auto& line : lines) g.report(wt::ToMain::OutputLine{line});
-    for (std::size_t i = 0; i <= lines.size(); ++i) h.frame(g.gui);
-}
-
-ImVec2 centre_of(const WindowHarness& h, const std::string& button) {
-    const auto* item = h.items().find(button);
-    return item ? item->rect.GetCenter() : ImVec2(-1.0f, -1.0f);
-}
 
 // The drawn text "copied", if the side panel shows it.
 std::optional<DrawnText> copied_notice(const WindowHarness& h) {
@@ -80,7 +70,7 @@ TEST(CopyOutput, ClickHandsThePaneLinesToTheClipboardOldestFirstLfBetween) {
         ASSERT_NE(h.items().find("Copy output"), nullptr) << c.name;
         EXPECT_EQ(h.clipboard_text(), std::nullopt) << c.name;
 
-        h.click(g.gui, centre_of(h, "Copy output"));
+        h.click(g.gui, h.centre_of("Copy output"));
         EXPECT_EQ(h.clipboard_text(), c.expected) << c.name;
         EXPECT_EQ(kg::output_text({}, g.gui.output_lines), c.expected) << c.name;
         // Once per click, nothing for the worker, the status as it was.
@@ -146,7 +136,7 @@ TEST(CopyOutput, CopiedShowsBesideTheButtonForAMoment) {
     GuiWithChannels g;
     show_lines(h, g, {"one", "two"});
     EXPECT_FALSE(copied_notice(h));
-    const ImVec2 copy = centre_of(h, "Copy output");
+    const ImVec2 copy = h.centre_of("Copy output");
 
     h.click(g.gui, copy);
     ASSERT_TRUE(h.clipboard_text());

@@ -29,11 +29,6 @@ kg::settings::ConnectionSettings distinct_settings() {
             .device = "tap7"};
 }
 
-ImVec2 centre_of(const WindowHarness& h, const std::string& button) {
-    const auto* item = h.items().find(button);
-    return item ? item->rect.GetCenter() : ImVec2(-1.0f, -1.0f);
-}
-
 // The panel's content box: inside its window padding.
 float content_right(const WindowHarness& h, const std::string& window) {
     const ImGuiWindow* w = h.window(window);
@@ -70,7 +65,7 @@ TEST(WindowPanels, StartClickShowsStartingAtOnceAndSendsTheSettingsOnce) {
     GuiWithChannels g(distinct_settings());
     h.frame(g.gui);
     h.frame(g.gui);
-    const ImVec2 start = centre_of(h, "Start");
+    const ImVec2 start = h.centre_of("Start");
 
     h.click(g.gui, start);
     EXPECT_EQ(g.gui.status, Status::StartingN2N);
@@ -98,7 +93,7 @@ TEST(WindowPanels, StopClickShowsStoppingAtOnceAndSendsStopOnce) {
     h.frame(g.gui);
     EXPECT_EQ(h.text_strings("config"), (Strings{"Status: Running", "Stop"}));
 
-    h.click(g.gui, centre_of(h, "Stop"));
+    h.click(g.gui, h.centre_of("Stop"));
     EXPECT_EQ(g.gui.status, Status::StoppingN2N);
     EXPECT_EQ(h.text_strings("config"), (Strings{"Status: StoppingN2N"}));
     auto commands = g.take_commands();
@@ -396,7 +391,7 @@ TEST(WindowPanels, ClosedReportChannelIsLoggedOnceAndTheWindowGoesOn) {
     EXPECT_NE(kestrune_test::LogCapture::console_err().find("[ERROR]"), std::string::npos);
 
     EXPECT_EQ(h.text_strings("central"), (Strings{"a", "b", "c"}));
-    h.click(g.gui, centre_of(h, "Start"));
+    h.click(g.gui, h.centre_of("Start"));
     EXPECT_EQ(g.gui.status, Status::StartingN2N);
     EXPECT_EQ(g.take_commands().size(), 1u);
 }

@@ -16,22 +16,16 @@ namespace kg = kestrune_gui;
 namespace wt = kestrune_gui::worker_thread;
 using kestrune_test::DrawnText;
 using kestrune_test::GuiWithChannels;
+using kestrune_test::show_lines;
 using kestrune_test::WindowHarness;
 using Strings = std::vector<std::string>;
-
-void add_lines(GuiWithChannels& g, WindowHarness& h, const Strings& lines) {
-    for (const auto& line : lines) {
-        g.report(wt::ToMain::OutputLine{line});
-        h.frame(g.gui);
-    }
-}
 
 // One run: Start, its lines, its end.
 void run(GuiWithChannels& g, WindowHarness& h, const Strings& lines) {
     g.gui.click_start();
     g.report(wt::ToMain::N2NStarted{});
     h.frame(g.gui);
-    add_lines(g, h, lines);
+    show_lines(h, g, lines);
     g.report(wt::ToMain::N2NStopped{});
     h.frame(g.gui);
 }
@@ -96,7 +90,7 @@ TEST(WindowRunMarks, TheLineGoesWithTheOldRunsLastShownLine) {
     EXPECT_TRUE(between.front());
     EXPECT_EQ(std::count(between.begin(), between.end(), true), 1);
 
-    add_lines(g, h, {"new 99"});
+    show_lines(h, g, {"new 99"});
     rows = h.texts("central");
     ASSERT_EQ(rows.size(), 100u);
     EXPECT_EQ(rows.front().text, "new 0");

@@ -118,6 +118,11 @@ void WindowHarness::drag(kg::KestruneGui& gui, ImVec2 from, ImVec2 to) {
 
 ImGuiWindow* WindowHarness::window(const std::string& name) const { return ImGui::FindWindowByName(name.c_str()); }
 
+ImVec2 WindowHarness::centre_of(const std::string& item) const {
+    const auto* found = items_.find(item);
+    return found ? found->rect.GetCenter() : ImVec2(-1.0f, -1.0f);
+}
+
 namespace {
 
 void append_utf8(std::string& out, unsigned int c) {
@@ -250,6 +255,14 @@ std::vector<std::string> WindowHarness::text_strings(const std::string& window) 
     std::vector<std::string> out;
     for (auto& t : texts(window)) out.push_back(t.text);
     return out;
+}
+
+void show_lines(WindowHarness& h, GuiWithChannels& g, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        g.report(kestrune_gui::worker_thread::ToMain::OutputLine{line});
+        h.frame(g.gui);
+    }
+    h.frame(g.gui);
 }
 
 }  // namespace kestrune_test

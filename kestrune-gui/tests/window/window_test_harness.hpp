@@ -71,6 +71,8 @@ public:
     // when it drew none (geometry other than text).
     std::optional<ImRect> box_of_colour(const std::string& window, ImU32 colour) const;
     const kestrune_gui::ItemRecorder& items() const { return items_; }
+    // The centre of the item with this label in the last frame; off the window when it drew none.
+    ImVec2 centre_of(const std::string& item) const;
     ImGuiWindow* window(const std::string& name) const;
     bool repaint_requested() const { return repaint_requested_; }
     // Whether something moved in the last frame, as the runner's frame rate sees it.
@@ -102,5 +104,9 @@ private:
     std::optional<std::string> clipboard_text_;
     std::vector<kestrune_gui::KeyPress> pending_keys_;
 };
+
+// Reports the lines as the edge's output, a frame for each (a frame takes
+// one report) and one more, so that all of them are shown.
+void show_lines(WindowHarness& h, GuiWithChannels& g, const std::vector<std::string>& lines);
 
 }  // namespace kestrune_test

@@ -26,9 +26,12 @@
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/namespace_right.hpp"
+#include "fixtures/edge/real_edge_worker.hpp"
 #include "fixtures/edge/real_n2n_build.hpp"
+#include "fixtures/edge/real_supernode.hpp"
 #include "fixtures/network/net_namespace.hpp"
 #include "fixtures/network/supernode_port.hpp"
+#include "fixtures/process_parent.hpp"
 #include "fixtures/wait.hpp"
 
 namespace wt = kestrune_gui::worker_thread;
@@ -41,30 +44,13 @@ namespace {
 
 using kestrune_test::real_n2n::cannot_run;
 using kestrune_test::real_n2n::n2n_dir;
-
-const kt::Settings real_settings{"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""};
+using kestrune_test::real_n2n::real_settings;
 
 // A private network with a real supernode, Kestrune's edge (the real one as
 // ./edge in the working directory) and nothing else.
-struct Network {
-    kt::NetNamespace ns{"kestrune-ending"};
-    kt::TempDir others{"kestrune-ending-sn"};
-    std::optional<kt::AppProcess> supernode;
+struct Network : kt::real_n2n::SupernodeNetwork {
+    Network() : SupernodeNetwork("kestrune-ending", n2n_dir) {}
     kt::FakeEdgeDir dir{n2n_dir / "edge"};
-
-    Network() {
-        if (!ns.ok()) return;
-        auto all = ns.exec_prefix();
-        all.push_back((n2n_dir / "supernode").string());
-        for (const char* a : {"-p", "10090", "-f", "-v"}) all.push_back(a);
-        supernode.emplace(kt::AppOptions{all.front(), {all.begin() + 1, all.end()}, others.path(), {}, "sn"});
-    }
-    std::vector<pid_t> edges() const {
-        std::vector<pid_t> running;
-        for (pid_t pid : ns.processes_named("edge"))
-            if (kt::process_alive(pid)) running.push_back(pid);
-        return running;
-    }
 };
 
 // The worker with its thread inside the namespace (optionally without the
@@ -94,14 +80,6 @@ std::optional<std::string> edge_address(kt::Worker& w) {
         if (line && std::regex_search(line->text, found, created)) return found[1].str() + "/24";
     }
     return std::nullopt;
-}
-
-// The edge's keeper, as the machine sees it.
-pid_t parent_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::atol(line.c_str() + 5));
-    return 0;
 }
 
 long long ms_since(std::chrono::steady_clock::time_point t) {
@@ -159,7 +137,7 @@ TEST(RealEdgeEnding, KeeperDyingAloneEndsTheEdgeFirst) {
         ASSERT_TRUE(kt::eventually([&] { return kt::supernode_lists(net.ns, *address); }, 20s));
         const auto edges = net.edges();
         ASSERT_EQ(edges.size(), 1u);
-        const pid_t keeper = parent_of(edges.front());
+        const pid_t keeper = kt::parent_of(edges.front());
         ASSERT_GT(keeper, 1);
 
         const auto killed = std::chrono::steady_clock::now();
@@ -217,7 +195,7 @@ TEST(RealEdgeEnding, KilledProgramLeavesNoEdge) {
             << net.supernode->stdout_text();
         const auto edges = net.edges();
         ASSERT_EQ(edges.size(), 1u);
-        const pid_t keeper = parent_of(edges.front());
+        const pid_t keeper = kt::parent_of(edges.front());
         const auto killed = std::chrono::steady_clock::now();
         ::kill(program, SIGKILL);
         if (keeper_too) ::kill(keeper, SIGKILL);

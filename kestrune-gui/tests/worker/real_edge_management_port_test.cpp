@@ -16,7 +16,9 @@
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
+#include "fixtures/edge/real_edge_worker.hpp"
 #include "fixtures/edge/real_n2n_build.hpp"
+#include "fixtures/edge/real_supernode.hpp"
 #include "fixtures/network/held_udp_port.hpp"
 #include "fixtures/network/net_namespace.hpp"
 #include "fixtures/wait.hpp"
@@ -29,8 +31,8 @@ namespace {
 
 using kestrune_test::real_n2n::cannot_run;
 using kestrune_test::real_n2n::n2n_dir;
-
-const kt::Settings real_settings{"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""};
+using kestrune_test::real_n2n::real_settings;
+using kestrune_test::real_n2n::worker_inside;
 
 // The management port a launch was given (the value after "-t").
 std::optional<std::uint16_t> management_port(const kt::EdgeRecord& record) {
@@ -48,20 +50,14 @@ std::optional<std::size_t> line_ending_with(const std::vector<std::string>& line
 
 TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
-    kt::NetNamespace ns{"kestrune-port"};
-    ASSERT_TRUE(ns.ok());
-    kt::TempDir others{"kestrune-port-sn"};
-    auto command = ns.exec_prefix();
-    command.push_back((n2n_dir / "supernode").string());
-    for (const char* a : {"-p", "10090", "-f", "-v"}) command.push_back(a);
-    kt::AppProcess supernode(
-        kt::AppOptions{command.front(), {command.begin() + 1, command.end()}, others.path(), {}, "sn"});
+    kt::real_n2n::SupernodeNetwork net{"kestrune-port", n2n_dir};
+    ASSERT_TRUE(net.ns.ok());
     // The stand-in waits until the test holds the port it was given, then
     // hands over to the real edge with its command line.
     kt::FakeEdgeDir dir{KESTRUNE_FAKE_EDGE};
     dir.script("wait-for held\nrun " + (n2n_dir / "edge").string() + "\n");
-    std::unique_ptr<kt::Worker> w;
-    ASSERT_TRUE(kt::run_inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
+    auto w = worker_inside(net.ns);
+    ASSERT_TRUE(w);
 
     w->start(real_settings);
     ASSERT_TRUE(kt::is_started(w->next()));
@@ -70,7 +66,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
     const auto taken = management_port(*first);
     ASSERT_TRUE(taken);
     std::optional<kt::HeldUdpPort> held;
-    ASSERT_TRUE(kt::run_inside(ns, [&] { held.emplace(*taken); }));
+    ASSERT_TRUE(kt::run_inside(net.ns, [&] { held.emplace(*taken); }));
     ASSERT_TRUE(held->held());
     std::ofstream(dir.path() / "held");
 
@@ -86,7 +82,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
         reports.push_back(std::move(*m));
         if (stopped) break;
     }
-    EXPECT_TRUE(registered) << kt::summary(reports) << supernode.stdout_text();
+    EXPECT_TRUE(registered) << kt::summary(reports) << net.supernode->stdout_text();
     const auto second = dir.take_record();
     ASSERT_TRUE(second) << kt::summary(reports);
     EXPECT_NE(management_port(*second), taken);
@@ -105,7 +101,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
     EXPECT_LT(*bind, *management);
     EXPECT_LT(*management, *sockets);
     EXPECT_LT(*sockets, *init);
-    EXPECT_EQ(ns.processes_named("edge").size(), 1u);
+    EXPECT_EQ(net.ns.processes_named("edge").size(), 1u);
 
     w->stop();
     const auto rest = w->until_stopped();

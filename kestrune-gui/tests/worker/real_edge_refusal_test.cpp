@@ -19,7 +19,9 @@
 #include "fixtures/app_process.hpp"
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
+#include "fixtures/edge/real_edge_worker.hpp"
 #include "fixtures/edge/real_n2n_build.hpp"
+#include "fixtures/edge/real_supernode.hpp"
 #include "fixtures/network/net_namespace.hpp"
 #include "fixtures/wait.hpp"
 
@@ -31,9 +33,11 @@ using namespace std::chrono_literals;
 namespace {
 
 using kestrune_test::real_n2n::cannot_run;
+using kestrune_test::real_n2n::inside;
 using kestrune_test::real_n2n::n2n_dir;
+using kestrune_test::real_n2n::real_settings;
+using kestrune_test::real_n2n::worker_inside;
 
-const kt::Settings real_settings{"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""};
 // As a Windows TAP adapter keeps its MAC address from one start to the next.
 constexpr const char* shared_mac = "02:4B:45:53:54:01";
 constexpr int holder_port = 5650;
@@ -53,30 +57,23 @@ bool next_such(kt::Worker& w, const std::function<bool(const wt::ToMain&)>& want
 
 TEST(RealEdgeRefusal, AnAcceptedRegistrationTakesTheRefusalAway) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
-    kt::NetNamespace ns{"kestrune-refusal"};
-    ASSERT_TRUE(ns.ok());
-    kt::TempDir others{"kestrune-refusal-sn"};
-    const auto in_ns = [&](std::vector<std::string> command, const char* name) {
-        auto all = ns.exec_prefix();
-        all.insert(all.end(), command.begin(), command.end());
-        return kt::AppOptions{
-            all.front(), {all.begin() + 1, all.end()}, others.path(), {{"N2N_KEY", "realkeyxy"}}, name};
-    };
-    kt::AppProcess supernode(in_ns({(n2n_dir / "supernode").string(), "-p", "10090", "-f", "-v"}, "sn"));
+    kt::real_n2n::SupernodeNetwork net{"kestrune-refusal", n2n_dir};
+    ASSERT_TRUE(net.ns.ok());
     // The edge that holds the MAC address at the supernode.
-    kt::AppProcess holder(in_ns({(n2n_dir / "edge").string(), "-c", "harborguild", "-l", "127.0.0.1:10090", "-d",
-                                 "kestrunehold", "-t", std::to_string(holder_port), "-m", shared_mac, "-f", "-v"},
-                                "holder"));
+    kt::AppProcess holder(inside(net.ns,
+                                 {(n2n_dir / "edge").string(), "-c", "harborguild", "-l", "127.0.0.1:10090", "-d",
+                                  "kestrunehold", "-t", std::to_string(holder_port), "-m", shared_mac, "-f", "-v"},
+                                 net.supernode_dir.path(), {{"N2N_KEY", "realkeyxy"}}, "holder"));
     ASSERT_TRUE(kt::eventually([&] { return holder.stdout_text().find("[OK] edge <<<") != std::string::npos; }, 30s))
-        << holder.stdout_text() << supernode.stdout_text();
+        << holder.stdout_text() << net.supernode->stdout_text();
 
     // Kestrune's edge: the real one, with the same MAC address.
     kt::FakeEdgeDir dir{n2n_dir / "edge", false};
     fs::copy_file(n2n_dir / "edge", dir.path() / "n2n-edge");
     std::ofstream(dir.path() / "edge") << "#!/bin/sh\nexec ./n2n-edge \"$@\" -m " << shared_mac << "\n";
     fs::permissions(dir.path() / "edge", fs::perms::owner_all);
-    std::unique_ptr<kt::Worker> w;
-    ASSERT_TRUE(kt::run_inside(ns, [&] { w = std::make_unique<kt::Worker>(); }));
+    auto w = worker_inside(net.ns);
+    ASSERT_TRUE(w);
     w->start(real_settings);
     std::string seen;
     const auto refused = [](const wt::ToMain& m) {
@@ -86,7 +83,7 @@ TEST(RealEdgeRefusal, AnAcceptedRegistrationTakesTheRefusalAway) {
     ASSERT_TRUE(next_such(*w, refused, seen, 60s)) << seen;
 
     // The holder says goodbye: the supernode lets the address go.
-    ASSERT_TRUE(kt::run_inside(ns, [&] {
+    ASSERT_TRUE(kt::run_inside(net.ns, [&] {
         const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;

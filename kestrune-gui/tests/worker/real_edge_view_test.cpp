@@ -22,7 +22,9 @@
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/network/net_namespace.hpp"
+#include "fixtures/edge/real_edge_worker.hpp"
 #include "fixtures/edge/real_n2n_build.hpp"
+#include "fixtures/edge/real_supernode.hpp"
 #include "fixtures/wait.hpp"
 #include "worker_thread/edge_view/edge_viewer.hpp"
 
@@ -34,25 +36,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using kestrune_test::real_n2n::cannot_run;
+using kestrune_test::real_n2n::inside;
 using kestrune_test::real_n2n::n2n_dir;
-
-kt::AppOptions inside(const kt::NetNamespace& ns, std::vector<std::string> command, const fs::path& dir,
-                      const std::string& name) {
-    auto all = ns.exec_prefix();
-    all.insert(all.end(), command.begin(), command.end());
-    return kt::AppOptions{all.front(), {all.begin() + 1, all.end()}, dir, {{"N2N_KEY", "realkeyxy"}}, name};
-}
-
-// The worker with its thread (and so every edge it starts) in the namespace;
-// the test's own threads stay outside.
-std::unique_ptr<kt::Worker> worker_inside(const kt::NetNamespace& ns) {
-    std::unique_ptr<kt::Worker> worker;
-    kt::run_inside(ns, [&] {
-        worker = std::make_unique<kt::Worker>();
-        worker->views = true;
-    });
-    return worker;
-}
+using kestrune_test::real_n2n::real_settings;
+using kestrune_test::real_n2n::worker_inside;
 
 const wt::PeerView* peer_named(const wt::EdgeView& view, const std::string& description) {
     const auto at = std::find_if(view.peers.begin(), view.peers.end(),
@@ -86,16 +73,14 @@ std::string describe(const std::optional<wt::EdgeView>& view) {
 
 TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
     if (const auto why = cannot_run()) GTEST_SKIP() << *why;
-    kt::NetNamespace ns{"kestrune-view"};
-    ASSERT_TRUE(ns.ok());
-    kt::TempDir others{"kestrune-view-peers"};
-    std::optional<kt::AppProcess> supernode;
-    supernode.emplace(inside(ns, {(n2n_dir / "supernode").string(), "-p", "10090", "-f", "-v"}, others.path(), "sn"));
+    kt::real_n2n::SupernodeNetwork net{"kestrune-view", n2n_dir};
+    ASSERT_TRUE(net.ns.ok());
+    auto& supernode = net.supernode;
     const auto peer = [&](const std::string& device, const std::string& port, const std::string& name) {
-        return inside(ns,
+        return inside(net.ns,
                       {(n2n_dir / "edge").string(), "-c", "harborguild", "-l", "127.0.0.1:10090", "-v", "-f", "-d",
                        device, "-t", port, "-I", name},
-                      others.path(), device);
+                      net.supernode_dir.path(), {{"N2N_KEY", "realkeyxy"}}, device);
     };
     ASSERT_TRUE(
         kt::eventually([&] { return supernode->stdout_text().find("supernode started") != std::string::npos; }, 10s))
@@ -105,9 +90,10 @@ TEST(RealEdgeView, ShowsTheSupernodeTheAddressAndThePeersThenTheSupernodesEnd) {
 
     // Kestrune's edge: the real one as ./edge in the worker's directory.
     kt::FakeEdgeDir dir(n2n_dir / "edge");
-    auto w = worker_inside(ns);
+    auto w = worker_inside(net.ns);
     ASSERT_TRUE(w);
-    w->start({"127.0.0.1:10090", "harborguild", "realkeyxy", false, ""});
+    w->views = true;
+    w->start(real_settings);
 
     const auto view = view_until(*w, 60s, [](const wt::EdgeView& v) {
         return v.answering && v.supernode_connected && !v.address.empty() && peer_named(v, "alice") &&

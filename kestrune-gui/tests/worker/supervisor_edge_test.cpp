@@ -32,6 +32,7 @@
 #include "fixtures/edge/fake_edge_writer.hpp"
 #include "fixtures/edge/namespace_right.hpp"
 #include "fixtures/log_capture.hpp"
+#include "fixtures/log_mark.hpp"
 #include "fixtures/network/held_udp_port.hpp"
 #include "fixtures/process_uid.hpp"
 #include "fixtures/wait.hpp"
@@ -52,22 +53,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Each test reads its own records after this mark, from the process-wide
-// logger at its most verbose.
-struct LogMark {
-    // Installed before the first read: the install empties the files.
-    LogMark() {
-        kt::LogCapture::ensure_installed(lg::LevelFilter::Trace, lg::LevelFilter::Trace);
-        out = kt::LogCapture::console_out().size();
-        err = kt::LogCapture::console_err().size();
-        file = kt::LogCapture::file().size();
-    }
-    std::size_t out, err, file;
-    std::string new_out() const { return kt::LogCapture::console_out().substr(out); }
-    std::string new_err() const { return kt::LogCapture::console_err().substr(err); }
-    std::string all() const { return new_out() + new_err() + kt::LogCapture::file().substr(file); }
-};
-
 // Whether some record of this level ends with this message (the layout around it is the sinks' business).
 bool has_record(const std::string& log, const std::string& level, const std::string& message) {
     std::istringstream lines(log);
@@ -80,7 +65,8 @@ bool has_record(const std::string& log, const std::string& level, const std::str
 class EdgeSupervisor : public ::testing::Test {
 protected:
     kt::FakeEdgeDir dir{KESTRUNE_FAKE_EDGE};
-    LogMark mark;
+    // Each test reads its own records, from the logger at its most verbose.
+    kt::LogMark mark{lg::LevelFilter::Trace, lg::LevelFilter::Trace};
 };
 
 struct ArgumentCase {
