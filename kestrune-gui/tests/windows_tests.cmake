@@ -166,7 +166,8 @@ if(WIN32)
     endif()
 
     # The window used as people use windows: keys with the stand-in edge, a
-    # close seen at once; the first size on a scaled 1600x1000 screen, which
+    # close and the session's end seen at once, a second start that brings
+    # the window forward; the first size on a scaled 1600x1000 screen, which
     # restarts the session, so it runs alone.
     if(TARGET kestrune_fake_edge)
       set(_kestrune_use_test ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_window_use_test.sh)
@@ -174,10 +175,12 @@ if(WIN32)
           ${_kestrune_x11_helper} $<TARGET_FILE:kestrune_fake_edge> $<TARGET_FILE:kestrune_wine_session_control>)
       add_test(NAME WindowsWindowUse.KeysStartStopAndCopy COMMAND ${_kestrune_use_test} keys ${_kestrune_use_test_args})
       add_test(NAME WindowsWindowUse.CloseIsSeenAtOnce COMMAND ${_kestrune_use_test} close ${_kestrune_use_test_args})
+      add_test(NAME WindowsWindowUse.EndOfSessionHidesTheWindowFirst
+        COMMAND ${_kestrune_use_test} session-end ${_kestrune_use_test_args})
       add_test(NAME WindowsWindowUse.SecondStartRestoresTheRunningWindow
         COMMAND ${_kestrune_use_test} second ${_kestrune_use_test_args})
       set_tests_properties(WindowsWindowUse.KeysStartStopAndCopy WindowsWindowUse.CloseIsSeenAtOnce
-        WindowsWindowUse.SecondStartRestoresTheRunningWindow PROPERTIES
+        WindowsWindowUse.EndOfSessionHidesTheWindowFirst WindowsWindowUse.SecondStartRestoresTheRunningWindow PROPERTIES
         LABELS "windows;app" TIMEOUT 300 RESOURCE_LOCK wine_display)
       add_test(NAME WindowsWindowUse.FirstSizeFitsAScaledScreen
         COMMAND ${_kestrune_use_test} size ${_kestrune_use_test_args})

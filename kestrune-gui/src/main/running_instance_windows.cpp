@@ -69,6 +69,9 @@ bool show_running_instance(std::string_view title) {
         ShowWindow(window, SW_RESTORE);
     else if (!IsWindowVisible(window))
         ShowWindow(window, SW_SHOW);
+    // Raised as well: under Wine, SetForegroundWindow from this process leaves
+    // it beneath the others.
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     // A program the user has just started may give the foreground away.
     SetForegroundWindow(window);
     return true;

@@ -1,7 +1,7 @@
 // The real program in real windows under a private Xvfb, used as people use
 // windows: keys start and stop the fake edge and copy the output, the first
 // size fits a scaled screen, a second start shows itself, and a close shows
-// at once.
+// at once, before the program shuts down.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -296,6 +296,38 @@ TEST(RealWindowUse, CloseHidesTheWindowAtOnce) {
     RecordProperty("process_ended_ms", static_cast<int>(ms(ended - clicked)));
     std::printf("window gone %lld ms, process ended %lld ms after the close\n",
                 static_cast<long long>(ms(hidden - clicked)), static_cast<long long>(ms(ended - clicked)));
+}
+
+// The order of a close: the window is off the screen before "Shutting down"
+// is logged, so before the worker is told to end the edge. A window that goes
+// only as the program tears itself down is still mapped when the line shows.
+TEST(RealWindowUse, CloseUnmapsTheWindowBeforeItShutsDown) {
+    kt::XvfbSession x(1280, 800);
+    ASSERT_TRUE(x.ok());
+    kt::TempDir dir("kestrune-window-close-order");
+    std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+    // It answers no goodbye: the program lives on until its edge is killed.
+    std::ofstream(dir.path() / "fake-edge.script")
+        << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
+    kt::AppProcess app(app_in(dir.path(), x));
+    const auto window = x.find_window("Kestrune System", 60s);
+    ASSERT_TRUE(window) << app.whereabouts();
+    std::vector<kt::Rect> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = buttons(x, *window)).size() == 1; }, 20s));
+    ASSERT_TRUE(x.click(*window, shown[0].centre_x(), shown[0].centre_y()));
+    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
+    const auto edge = running_edge(dir.path());
+    ASSERT_TRUE(edge);
+
+    const auto log = dir.path() / "kestrune.log";
+    ASSERT_EQ(kt::read_file(log).find("Shutting down"), std::string::npos);
+    ASSERT_TRUE(x.send_close(*window));
+    ASSERT_TRUE(eventually([&] { return kt::read_file(log).find("Shutting down") != std::string::npos; }, 10s, 1ms))
+        << kt::read_file(log);
+    // Read once: the line was written after the hide had reached the server.
+    EXPECT_FALSE(x.viewable_geometry(*window)) << "the window was still shown when the program shut down";
+    EXPECT_TRUE(kt::process_running(*edge));
+    EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ LRESULT CALLBACK session_procedure(HWND window, UINT message, WPARAM w, LPARAM l
     const auto previous = reinterpret_cast<WNDPROC>(::GetPropW(window, previous_procedure));
     if (message == WM_QUERYENDSESSION) return TRUE;  // never refused
     if (message == WM_ENDSESSION && w == TRUE) {
+        // Gone first, as at a close: the closing work waits for the edge's end.
+        ::ShowWindow(window, SW_HIDE);
+        // Wine sends the hide to the X server only when it looks for messages.
+        MSG ignored;
+        ::PeekMessageW(&ignored, nullptr, 0, 0, PM_NOREMOVE);
         if (const auto* on_end = static_cast<const std::function<void()>*>(::GetPropW(window, end_callback)))
             (*on_end)();
         return 0;
