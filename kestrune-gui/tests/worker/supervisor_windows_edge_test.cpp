@@ -13,6 +13,9 @@
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/fake_edge_writer.hpp"
+#include "fixtures/log_capture.hpp"
+#include "fixtures/wait.hpp"
+#include "log/level.hpp"
 #include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
@@ -188,6 +191,47 @@ TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
             }
             EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
             EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
+}
+
+// The worker's end, by Shutdown or with the window's sender gone, ends the
+// edge as Stop does: asked with "stop" (ended by force when it does not
+// answer), its end in the log as after Stop, before "worker thread closed";
+// the window hears of no end.
+TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
+    namespace lg = kestrune_gui::log;
+    kt::LogCapture::ensure_installed(lg::LevelFilter::Debug, lg::LevelFilter::Info);
+    for (const bool answers : {true, false}) {
+        for (const bool orderly : {true, false}) {
+            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
+                         (orderly ? ", Shutdown" : ", the window's sender gone"));
+            dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
+            std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
+            const auto logged_before = kt::LogCapture::console_out().size();
+            Worker w;
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            for (int i = 0; i < 1000 && !dir.exists("managed"); ++i) ::Sleep(10);
+            ASSERT_TRUE(dir.exists("managed"));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            if (orderly) {
+                w.join();
+            } else {
+                w.commands.reset();
+                w.thread.join();
+            }
+            EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
+            EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
+            const auto out = kt::LogCapture::console_out().substr(logged_before);
+            EXPECT_EQ(kt::count(out, "n2n was stopped after "), 1u) << out;
+            EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed")) << out;
+            std::vector<wt::ToMain> rest;
+            while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
+            EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
+                << summary(rest);
             std::filesystem::remove(dir.path() / "managed");
         }
     }
