@@ -34,7 +34,6 @@ if(WIN32)
   add_executable(kestrune_supervisor_edge_tests
     worker/supervisor_windows_edge_test.cpp
     worker/supervisor_view_test.cpp
-    fixtures/log_capture.cpp
     fixtures/edge/fake_edge_setup.cpp
   )
 else()

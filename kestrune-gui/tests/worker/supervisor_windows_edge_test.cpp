@@ -6,16 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/fake_edge_writer.hpp"
-#include "fixtures/log_capture.hpp"
 #include "fixtures/wait.hpp"
-#include "log/level.hpp"
+#include "log/console/console_sink.hpp"
+#include "log/file_sink.hpp"
+#include "log/logger.hpp"
 #include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
@@ -41,6 +45,28 @@ bool process_running(DWORD pid) {
 bool gone_soon(DWORD pid) {
     for (int i = 0; i < 500 && process_running(pid); ++i) ::Sleep(10);
     return !process_running(pid);
+}
+
+// The program's Info records so far, from a log file of the test program's
+// own (the logger is installed at the first call).
+std::string logged() {
+    namespace lg = kestrune_gui::log;
+    static const auto path = [] {
+        const auto p = std::filesystem::temp_directory_path() /
+                       ("kestrune-supervisor-" + std::to_string(::GetCurrentProcessId()) + ".log");
+        auto file = lg::LogFile::create(p.string());
+        if (auto* created = std::get_if<lg::LogFile>(&file)) {
+            (void)lg::install(std::make_unique<lg::ConsoleSink>(
+                                  lg::LevelFilter::Off, lg::ConsoleStream::open(lg::StandardStream::Output),
+                                  lg::ConsoleStream::open(lg::StandardStream::Error), lg::ColourEnvironment{true, {}}),
+                              std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(*created)));
+        }
+        return p;
+    }();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class WindowsEdgeSupervisor : public ::testing::Test {
@@ -201,15 +227,13 @@ TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
 // answer), its end in the log as after Stop, before "worker thread closed";
 // the window hears of no end.
 TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
-    namespace lg = kestrune_gui::log;
-    kt::LogCapture::ensure_installed(lg::LevelFilter::Debug, lg::LevelFilter::Info);
     for (const bool answers : {true, false}) {
         for (const bool orderly : {true, false}) {
             SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
                          (orderly ? ", Shutdown" : ", the window's sender gone"));
             dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
             std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
-            const auto logged_before = kt::LogCapture::console_out().size();
+            const auto logged_before = logged().size();
             Worker w;
             w.start();
             EXPECT_TRUE(is_started(w.next()));
@@ -225,7 +249,7 @@ TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
             }
             EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
             EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
-            const auto out = kt::LogCapture::console_out().substr(logged_before);
+            const auto out = logged().substr(logged_before);
             EXPECT_EQ(kt::count(out, "n2n was stopped after "), 1u) << out;
             EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed")) << out;
             std::vector<wt::ToMain> rest;
