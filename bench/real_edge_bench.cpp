@@ -4,9 +4,11 @@
 // (Stop, the window closed, SIGTERM, SIGKILL of Kestrune, of its keeper, of
 // both) milliseconds from the ending until no edge process is left, how many
 // edges were left, and how many said goodbye (the supernode no longer listed
-// the edge's address within a second of its end). Needs root; without the
-// real n2n or root it prints the rows as not measured, saying why.
+// the edge's address within a second of its end); for the endings that close
+// Kestrune, also milliseconds until Kestrune has ended. Needs root; without
+// the real n2n or root it prints the rows as not measured, saying why.
 //   kestrune_bench_real_edge --app KESTRUNE_TEST_APP --n2n-dir DIR [--runs 7] [--user-runs 3]
+//                            [--endings "Stop,window closed"]   (those rows only; all by default)
 #include <signal.h>
 #include <unistd.h>
 
@@ -87,12 +89,13 @@ struct Session {
 struct Ending {
     const char* name;
     std::function<void(Session&)> act;
+    bool closes = false;  // Kestrune closes as by its close button
 };
 
 const Ending endings[] = {
     {"Stop", [](Session& s) { s.x.click(s.window, s.button.centre_x(), s.button.centre_y()); }},
-    {"window closed", [](Session& s) { s.x.send_close(s.window); }},
-    {"SIGTERM of Kestrune", [](Session& s) { s.kestrune.kill(SIGTERM); }},
+    {"window closed", [](Session& s) { s.x.send_close(s.window); }, true},
+    {"SIGTERM of Kestrune", [](Session& s) { s.kestrune.kill(SIGTERM); }, true},
     {"SIGKILL of Kestrune", [](Session& s) { s.kestrune.kill(SIGKILL); }},
     {"SIGKILL of the keeper", [](Session& s) { ::kill(kt::parent_of(s.edge), SIGKILL); }},
     {"SIGKILL of both",
@@ -106,6 +109,7 @@ const Ending endings[] = {
 struct Outcome {
     std::optional<double> gone_ms;  // none: an edge was left
     bool goodbye = false;
+    std::optional<double> ended_ms;  // Kestrune ended, for an ending that closes it
 };
 
 // One run: Kestrune started, Start clicked, the edge registered; then the ending.
@@ -164,8 +168,12 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
     const auto start = std::chrono::steady_clock::now();
     ending.act(session);
     Outcome outcome;
-    if (kt::eventually([&] { return live_edges(ns).empty(); }, 5s, 1ms))
-        outcome.gone_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto since_start = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    if (kt::eventually([&] { return live_edges(ns).empty(); }, 5s, 1ms)) outcome.gone_ms = since_start();
+    // A clean close ends Kestrune only after its edge.
+    if (ending.closes && kestrune.wait_exit(10s)) outcome.ended_ms = since_start();
     outcome.goodbye = outcome.gone_ms && kt::eventually([&] { return !kt::supernode_lists(ns, address); }, 1s, 20ms);
     for (pid_t left : live_edges(ns)) ::kill(left, SIGKILL);
     return outcome;
@@ -173,6 +181,10 @@ std::optional<Outcome> one_run(const kt::XvfbSession& x, const kt::NetNamespace&
 
 std::string figure(const Ending& ending, bool as_user) {
     return std::string("real edge gone after ") + ending.name + (as_user ? " (user)" : " (root)") + ", ms";
+}
+
+std::string ended_figure(const Ending& ending, bool as_user) {
+    return std::string("Kestrune ended after ") + ending.name + (as_user ? " (user)" : " (root)") + ", ms";
 }
 
 // The goal of each ending: closing within its budget, the rest within a second.
@@ -189,6 +201,10 @@ int main(int argc, char** argv) {
     const fs::path n2n = fs::absolute(options.text("n2n-dir"));
     const int runs = static_cast<int>(options.number("runs", 7));
     const int user_runs = static_cast<int>(options.number("user-runs", 3));
+    const std::string chosen = "," + options.text_or("endings", "") + ",";
+    const auto measured = [&](const Ending& ending) {
+        return chosen == ",," || chosen.find("," + std::string(ending.name) + ",") != std::string::npos;
+    };
     const auto not_measured = [](const std::string& why) {
         kb::progress("real edge: " + why);
         for (const bool as_user : {false, true})
@@ -207,7 +223,8 @@ int main(int argc, char** argv) {
     bool complete = true;
     for (const bool as_user : {false, true}) {
         for (const auto& ending : endings) {
-            std::vector<double> times;
+            if (!measured(ending)) continue;
+            std::vector<double> times, ended;
             int left = 0, goodbyes = 0, done = 0;
             for (int i = 0; i < (as_user ? user_runs : runs); ++i) {
                 const auto outcome = one_run(x, net.ns, app, n2n, ending, as_user);
@@ -218,12 +235,18 @@ int main(int argc, char** argv) {
                 }
                 ++done;
                 if (outcome->gone_ms) times.push_back(*outcome->gone_ms);
+                if (outcome->ended_ms) ended.push_back(*outcome->ended_ms);
                 left += !outcome->gone_ms;
                 goodbyes += outcome->goodbye;
                 kb::progress(figure(ending, as_user) + " run " + std::to_string(i + 1) + ": " +
                              (outcome->gone_ms ? kb::fixed(*outcome->gone_ms, 1) + " ms" : "edge left") +
-                             (outcome->goodbye ? ", said goodbye" : ", no goodbye"));
+                             (outcome->goodbye ? ", said goodbye" : ", no goodbye") +
+                             (outcome->ended_ms ? ", Kestrune ended " + kb::fixed(*outcome->ended_ms, 1) + " ms" : ""));
             }
+            if (ending.closes)
+                kb::print_row({ended_figure(ending, as_user),
+                               ended.empty() ? "not measured" : kb::fixed(kb::median(ended), 1),
+                               std::to_string(ended.size()) + " runs", "-", "-", "-"});
             const auto [goal_text, bound] = goal(ending);
             const std::string counts = std::to_string(left) + "/" + std::to_string(done) + " left, " +
                                        std::to_string(goodbyes) + "/" + std::to_string(done) + " goodbye";

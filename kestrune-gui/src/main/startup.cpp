@@ -23,6 +23,7 @@
 #include "main/startup_report.hpp"
 #include "main/working_directory.hpp"
 #include "settings/connection_settings.hpp"
+#include "worker_thread/edge/ending_bounds.hpp"
 #include "worker_thread/run.hpp"
 
 namespace kestrune_gui {
@@ -31,8 +32,8 @@ namespace {
 
 constexpr const char* log_file_name = "kestrune.log";
 
-// How long closing waits for the worker to stop the edge and finish.
-constexpr auto worker_shutdown_wait = std::chrono::seconds(3);
+// How long closing waits for the worker to end the edge and finish.
+constexpr auto worker_shutdown_wait = worker_thread::edge_ending_bound + worker_thread::worker_end_margin;
 
 // How long the console gets to write what is queued when the process ends at once.
 constexpr auto console_flush_wait = std::chrono::milliseconds(500);

@@ -14,6 +14,14 @@
 
 namespace kestrune_gui::worker_thread {
 
+namespace {
+// Every edge's end runs to its end, within its bounds, before the io_context goes.
+boost::asio::awaitable<void> serve(ToWorkerReceiver& commands, const ToMainSender& reports, Supervisor& supervisor) {
+    co_await command_loop(commands, reports, supervisor);
+    co_await supervisor.end_every_edge();
+}
+}  // namespace
+
 void run(ToWorkerReceiver commands, ToMainSender reports) {
     KESTRUNE_LOG_INFO(log_target, "worker thread started");
     {
@@ -26,11 +34,10 @@ void run(ToWorkerReceiver commands, ToMainSender reports) {
         }
         {
             // The supervisor (and with it edge_task) goes before the io_context;
-            // tearing the io_context down then destroys every task still alive,
-            // which terminates a running edge.
+            // tearing the io_context down then destroys every task still alive
+            // (the edges are gone by then).
             Supervisor supervisor(*io, reports);
-            boost::asio::co_spawn(*io, command_loop(commands, reports, supervisor),
-                                  [&io](std::exception_ptr) { io->stop(); });
+            boost::asio::co_spawn(*io, serve(commands, reports, supervisor), [&io](std::exception_ptr) { io->stop(); });
             io->run();
         }
         commands.detach_waiter();

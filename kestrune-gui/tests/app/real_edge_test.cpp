@@ -46,6 +46,7 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 const auto by_signal = [](int s) { return [s](Kestrune& k) { k.app->kill(s); }; };
 
 const Ending endings[] = {
+    {"window_closed", [](Kestrune& k) { k.x.send_close(k.window); }, 0, true},
     {"SIGKILL", by_signal(SIGKILL), -SIGKILL, false},
     {"SIGTERM", by_signal(SIGTERM), 0, true},
     {"SIGINT", by_signal(SIGINT), 0, true},
@@ -63,6 +64,12 @@ bool edge_dropped_privileges(const Network& net) {
     if (edges.size() != 1) return false;
     const auto uid = kt::process_uid(edges.front());
     return uid && *uid != 0;
+}
+
+// Whether the supernode lists any edge of ours.
+bool lists_an_edge(const Network& net) {
+    const auto edges = kt::supernode_edges(net.ns);
+    return edges && edges->find("\"ip4addr\":\"10.") != std::string::npos;
 }
 
 // The program has ended: no edge is left (an edge left behind would run on),
@@ -104,7 +111,9 @@ TEST(RealEdge, RegistersStopsAndStartsAgain) {
 }
 
 // However the program ends, with the real edge running (which has dropped its
-// privileges by then), no edge outlives it.
+// privileges by then), no edge outlives it. Every close ends the edge as Stop
+// does: it says goodbye (off the supernode's list at once, where a killed
+// edge stays for a minute), and kestrune.log has its end.
 class RealEdgeEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(RealEdgeEnding, LeavesNoEdge) {
@@ -115,8 +124,14 @@ TEST_P(RealEdgeEnding, LeavesNoEdge) {
     ASSERT_NO_FATAL_FAILURE(k.launch(net));
     ASSERT_NO_FATAL_FAILURE(k.click_button());
     ASSERT_TRUE(kt::eventually([&] { return edge_dropped_privileges(net); }, 30s)) << k.app->stdout_text();
+    ASSERT_TRUE(kt::eventually([&] { return lists_an_edge(net); }, 30s)) << net.supernode->stdout_text();
     GetParam().end(k);
     expect_ended(k, net, GetParam().status, GetParam().clean);
+    if (!GetParam().clean) return;
+    EXPECT_TRUE(kt::eventually([&] { return !lists_an_edge(net); }, 10s)) << "no goodbye";
+    const auto log = k.log();
+    EXPECT_EQ(kt::count(log, "n2n was stopped after "), 1u) << log;
+    EXPECT_LT(log.find("n2n was stopped after "), log.find("worker thread closed")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, RealEdgeEnding, ::testing::ValuesIn(endings),
@@ -162,12 +177,6 @@ TEST(RealEdge, StartsAndStopsForAnOrdinaryUser) {
               std::string::npos);
     ASSERT_TRUE(k.x.send_close(k.window));
     expect_ended(k, net, 0, true);
-}
-
-// Whether the supernode lists any edge of ours.
-bool lists_an_edge(const Network& net) {
-    const auto edges = kt::supernode_edges(net.ns);
-    return edges && edges->find("\"ip4addr\":\"10.") != std::string::npos;
 }
 
 struct KeeperEnding {

@@ -876,6 +876,45 @@ TEST_F(EdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
     }
 }
 
+// The worker's end, by Shutdown or with the window's sender gone, ends the
+// edge as Stop does (asked, then forced) before "worker thread closed", and
+// the log says so as after Stop; the window hears of no end.
+TEST_F(EdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
+    for (const auto& edge : goodbye_edges) {
+        for (const bool orderly : {true, false}) {
+            SCOPED_TRACE(std::string(edge.name) + (orderly ? ", Shutdown" : ", the window's sender gone"));
+            dir.script(edge.script);
+            const LogMark from;
+            Worker w;
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            if (orderly) {
+                w.join();
+            } else {
+                w.commands.reset();
+                w.thread.join();
+            }
+            EXPECT_FALSE(kt::process_exists(record->pid));
+            EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers);
+            EXPECT_EQ(signalled(dir, record->pid), !edge.answers);
+            EXPECT_TRUE(kt::own_children().empty());
+            const auto out = from.new_out();
+            EXPECT_EQ(count(out, "n2n was stopped after "), 1u) << out;
+            EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed\n")) << out;
+            EXPECT_EQ(out.find("no more lines from n2n"), std::string::npos) << out;
+            std::vector<wt::ToMain> rest;
+            while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
+            EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
+                << summary(rest);
+            EXPECT_TRUE(w.closed);
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
+}
+
 // When the keeper dies alone, the edge still ends (asked first where it can
 // be) before the window hears of its end; a Start after that runs one edge.
 // As root the keeper has a PID namespace of its own, whose end is the

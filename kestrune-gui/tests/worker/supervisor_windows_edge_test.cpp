@@ -6,13 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fixtures/edge/fake_edge_setup.hpp"
 #include "fixtures/edge/fake_edge_worker.hpp"
 #include "fixtures/edge/fake_edge_writer.hpp"
+#include "fixtures/wait.hpp"
+#include "log/console/console_sink.hpp"
+#include "log/file_sink.hpp"
+#include "log/logger.hpp"
 #include "worker_thread/edge/output_pump.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
 
@@ -38,6 +45,28 @@ bool process_running(DWORD pid) {
 bool gone_soon(DWORD pid) {
     for (int i = 0; i < 500 && process_running(pid); ++i) ::Sleep(10);
     return !process_running(pid);
+}
+
+// The program's Info records so far, from a log file of the test program's
+// own (the logger is installed at the first call).
+std::string logged() {
+    namespace lg = kestrune_gui::log;
+    static const auto path = [] {
+        const auto p = std::filesystem::temp_directory_path() /
+                       ("kestrune-supervisor-" + std::to_string(::GetCurrentProcessId()) + ".log");
+        auto file = lg::LogFile::create(p.string());
+        if (auto* created = std::get_if<lg::LogFile>(&file)) {
+            (void)lg::install(std::make_unique<lg::ConsoleSink>(
+                                  lg::LevelFilter::Off, lg::ConsoleStream::open(lg::StandardStream::Output),
+                                  lg::ConsoleStream::open(lg::StandardStream::Error), lg::ColourEnvironment{true, {}}),
+                              std::make_unique<lg::FileSink>(lg::LevelFilter::Info, std::move(*created)));
+        }
+        return p;
+    }();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class WindowsEdgeSupervisor : public ::testing::Test {
@@ -188,6 +217,45 @@ TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
             }
             EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
             EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
+            std::filesystem::remove(dir.path() / "managed");
+        }
+    }
+}
+
+// The worker's end, by Shutdown or with the window's sender gone, ends the
+// edge as Stop does: asked with "stop" (ended by force when it does not
+// answer), its end in the log as after Stop, before "worker thread closed";
+// the window hears of no end.
+TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
+    for (const bool answers : {true, false}) {
+        for (const bool orderly : {true, false}) {
+            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
+                         (orderly ? ", Shutdown" : ", the window's sender gone"));
+            dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
+            std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
+            const auto logged_before = logged().size();
+            Worker w;
+            w.start();
+            EXPECT_TRUE(is_started(w.next()));
+            for (int i = 0; i < 1000 && !dir.exists("managed"); ++i) ::Sleep(10);
+            ASSERT_TRUE(dir.exists("managed"));
+            const auto record = dir.take_record();
+            ASSERT_TRUE(record);
+            if (orderly) {
+                w.join();
+            } else {
+                w.commands.reset();
+                w.thread.join();
+            }
+            EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
+            EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
+            const auto out = logged().substr(logged_before);
+            EXPECT_EQ(kt::count(out, "n2n was stopped after "), 1u) << out;
+            EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed")) << out;
+            std::vector<wt::ToMain> rest;
+            while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
+            EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
+                << summary(rest);
             std::filesystem::remove(dir.path() / "managed");
         }
     }

@@ -2,6 +2,7 @@
 # the edge's VPN does not work.
 target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/supervisor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/supervisor_end.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exit_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_port_retry.cpp

@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include "worker_thread/edge/ending_bounds.hpp"
+
 namespace kestrune_gui::worker_thread {
 
 namespace detail {
@@ -20,15 +22,14 @@ struct ExitWaitState {
     EdgeProcess* waiting = nullptr;
     bool cancel_requested = false;
     bool finished = false;
+    // The worker ends: nobody hears of the edge's end any more.
+    bool unheard = false;
     // Never expires; cancelled when the task finishes, to wake the output pump.
     boost::asio::steady_timer finished_signal;
 };
 }  // namespace detail
 
 namespace {
-
-// How long an edge ended by force gets to be gone.
-constexpr auto forced_end_wait = std::chrono::seconds(2);
 
 // Waits for the edge's end for at most `bound`; true when it is gone.
 boost::asio::awaitable<bool> exited_within(EdgeProcess& process, std::chrono::steady_clock::duration bound) {
@@ -57,14 +58,14 @@ boost::asio::awaitable<void> exit_wait(EdgeProcess process, std::shared_ptr<deta
         // The exit status and a failed wait alike are of no interest.
         (void)co_await process.wait_exit();
     }
-    // Cancelled, or the edge outlived what watched it, or the wait failed:
+    // Cancelled, or the edge outlived its keeper, or the wait failed:
     // the edge is asked to end, then ended by force, and the task waits for
     // that without blocking the worker. Until then the edge counts as held.
     if (!process.exited()) {
         process.ask_to_end();
         if (!co_await exited_within(process, edge_end_wait)) {
             process.force_end();
-            (void)co_await exited_within(process, forced_end_wait);
+            (void)co_await exited_within(process, killed_edge_wait);
         }
     }
     { EdgeProcess gone = std::move(process); }
@@ -75,6 +76,8 @@ boost::asio::awaitable<void> exit_wait(EdgeProcess process, std::shared_ptr<deta
 }  // namespace
 
 ExitWaitEnd::ExitWaitEnd(std::shared_ptr<detail::ExitWaitState> state) : state_(std::move(state)) {}
+
+bool ExitWaitEnd::unheard() const { return state_->unheard; }
 
 boost::asio::awaitable<void> ExitWaitEnd::wait() const {
     const auto state = state_;
@@ -92,6 +95,11 @@ void ExitWaitHandle::cancel() {
     if (state_->finished) return;
     state_->cancel_requested = true;
     if (state_->waiting) state_->waiting->cancel_wait();
+}
+
+void ExitWaitHandle::end_unheard() {
+    state_->unheard = true;
+    cancel();
 }
 
 ExitWaitEnd ExitWaitHandle::end() const { return ExitWaitEnd(state_); }

@@ -72,6 +72,7 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
         boost::system::error_code ec;
         const std::size_t n = co_await pipe->async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        if (edge_end.unheard()) co_return;
         splitter.feed(std::string_view(buffer.data(), n), lines);
         forward(lines, batch, reports, viewer.get(), watch.get(), port.get());
         if (ec) break;
@@ -84,6 +85,7 @@ boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, 
     KESTRUNE_LOG_DEBUG(log_target, "no more lines from n2n");
     // The window may start a new edge on N2NStopped: the old one must be gone.
     co_await edge_end.wait();
+    if (edge_end.unheard()) co_return;
     // From here the second start's pump reports to the window.
     if (port && port->start_again_if_taken()) co_return;
     if (watch) {

@@ -33,7 +33,8 @@ inline constexpr std::chrono::milliseconds output_drain_time{250};
 // after which no view of that edge follows. An edge that said its management
 // port (`port`, when it has one) was taken is started again instead, when it
 // may be, and its failure is not shown. Owns the pipe and its sender; ends by
-// itself.
+// itself. At the worker's end (`edge_end` unheard) it stops at its next step
+// and tells nothing more, as if torn down with the io_context.
 boost::asio::awaitable<void> output_pump(EdgePipe output, ToMainSender reports, ExitWaitEnd edge_end,
                                          std::shared_ptr<EdgeViewer> viewer, std::shared_ptr<ProblemWatch> watch,
                                          std::shared_ptr<ManagementPortRetry> port);

@@ -51,6 +51,8 @@ void Supervisor::launch(settings::ConnectionSettings settings, bool first_start)
     edge_task_.emplace(std::move(edge.task));
     KESTRUNE_LOG_INFO(log_target, "launched n2n: ", where.program);
     watch_ = std::make_shared<ProblemWatch>(std::move(where));
+    std::erase_if(launched_, [](const Launched& edge) { return edge.task.finished(); });
+    launched_.push_back({*edge_task_, watch_});
     if (first_start) (void)reports_.send(ToMain::N2NStarted{});
     viewer_ = management_port && build_config::view_edge
                   ? EdgeViewer::start(io_.get_executor(), *management_port, reports_)

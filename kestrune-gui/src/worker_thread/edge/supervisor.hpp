@@ -1,10 +1,12 @@
 #pragma once
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "settings/connection_settings.hpp"
 #include "messages/channels.hpp"
@@ -24,6 +26,10 @@ public:
 
     void start_n2n(settings::ConnectionSettings settings);
     void stop_n2n();
+    // The worker's end: every edge still there (the held one, and those a
+    // Stop is still ending) is ended as Stop ends it; completes once all are
+    // gone, their output pumps silent and their ends logged.
+    boost::asio::awaitable<void> end_every_edge();
 
 private:
     // Launches the edge; only the first start of a Start tells the window
@@ -48,6 +54,13 @@ private:
     std::shared_ptr<EdgeViewer> viewer_;
     // Why that edge's VPN does not work, if it does not.
     std::shared_ptr<ProblemWatch> watch_;
+    // Every edge launched and perhaps not gone yet: its exit-wait task, and
+    // its problem watch, which logs its end.
+    struct Launched {
+        ExitWaitHandle task;
+        std::shared_ptr<ProblemWatch> watch;
+    };
+    std::vector<Launched> launched_;
     // How many Starts have launched an edge.
     std::uint64_t starts_ = 0;
 };

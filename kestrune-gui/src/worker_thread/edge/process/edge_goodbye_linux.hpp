@@ -4,15 +4,11 @@
 // unreachable", which leaves an error on the socket: then the datagram
 // cannot end the edge, and there is no point in waiting for it.
 // Only system calls, so that a forked child may use it.
-#include <chrono>
 #include <cstdint>
 
 #include "platform/fd.hpp"
 
 namespace kestrune_gui::worker_thread {
-
-// How long an edge signalled with SIGTERM gets before SIGKILL.
-inline constexpr std::chrono::milliseconds term_wait{500};
 
 class StopRequest {
 public:

@@ -2,14 +2,14 @@
 // The edge as a child process: launched as exactly `./edge` (`.\edge` on
 // Windows) from the working directory, its standard output on a pipe that the
 // worker's io_context reads, standard input and error inherited, nothing else
-// handed down. Whatever the edge starts is ended with it. Destroying the
-// object while the edge runs asks it to end and then ends it, waiting a
-// bounded time at most.
+// handed down. Whatever the edge starts is ended with it. The exit-wait task
+// asks the edge to end and then forces it; destroying the object while the
+// edge still runs waits for nothing: on Linux the keeper is told to end it
+// (an edge that outlived its keeper is killed), on Windows the Job is ended.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +17,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "worker_thread/edge/ending_bounds.hpp"
 
 #ifdef _WIN32
 #include <boost/asio/windows/stream_handle.hpp>
@@ -58,9 +60,6 @@ extern const std::string_view edge_program;
 // Arguments this platform's edge needs after those of the settings.
 std::vector<std::string> platform_edge_arguments();
 
-// How long an edge asked to end by ask_to_end gets before force_end.
-extern const std::chrono::milliseconds edge_end_wait;
-
 class EdgeProcess {
 public:
     static std::variant<EdgeProcess, LaunchError> launch(const boost::asio::any_io_executor& executor,
@@ -73,8 +72,8 @@ public:
     // The pipe, taken out once; the process keeps no part of it.
     EdgePipe take_output();
 
-    // Completes when the edge has exited, or when what watches it has ended
-    // first (exited() tells which), or with operation_aborted after
+    // Completes when the edge has exited, or when its keeper (Linux) has
+    // ended first (exited() tells which), or with operation_aborted after
     // cancel_wait, or with the wait's error.
     boost::asio::awaitable<boost::system::error_code> wait_exit();
     void cancel_wait();

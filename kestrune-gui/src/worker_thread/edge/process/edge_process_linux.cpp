@@ -45,15 +45,13 @@
 #include "worker_thread/edge/process/edge_goodbye.hpp"
 #include "worker_thread/edge/process/edge_goodbye_linux.hpp"
 #include "worker_thread/edge/process/edge_process.hpp"
+#include "worker_thread/edge/ending_bounds.hpp"
 
 extern char** environ;
 
 namespace kestrune_gui::worker_thread {
 
 const std::string_view edge_program = "./edge";
-
-// The keeper's own bound, and the time to kill and reap the edge after it.
-const std::chrono::milliseconds edge_end_wait = goodbye_wait + term_wait + std::chrono::milliseconds(500);
 
 // n2n 2.x and 3.x fork into the background unless told not to. After start
 // the edge drops its privileges, to the user "n2n" or "nobody" unless given
@@ -173,13 +171,13 @@ void show_keeper_name(const ChildPlan& plan) {
 bool edge_ends_within(pid_t edge, int edge_exit, int timeout_ms, const StopRequest* stop = nullptr) {
     const int refusal = stop ? stop->descriptor() : -1;
     if (edge_exit >= 0) {
-        pollfd watched[2] = {{edge_exit, POLLIN, 0}, {refusal, 0, 0}};
+        pollfd polled[2] = {{edge_exit, POLLIN, 0}, {refusal, 0, 0}};
         for (;;) {
-            const int ready = ::poll(watched, refusal >= 0 ? 2 : 1, timeout_ms);
+            const int ready = ::poll(polled, refusal >= 0 ? 2 : 1, timeout_ms);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return false;
             // The edge ended, or the socket has an error: the "stop" did not reach it.
-            return watched[0].revents != 0;
+            return polled[0].revents != 0;
         }
     }
     for (int waited = 0; waited < timeout_ms; waited += 10) {
@@ -269,11 +267,11 @@ void arrange_keeper_descriptors(const ChildPlan& plan) {
     ::close(report);
 
     for (;;) {
-        pollfd watched[2] = {{lifeline, POLLIN, 0}, {edge_exit, POLLIN, 0}};
+        pollfd polled[2] = {{lifeline, POLLIN, 0}, {edge_exit, POLLIN, 0}};
         // Without a pidfd (kernels before 5.3) the edge's end is polled for.
-        const int ready = ::poll(watched, edge_exit >= 0 ? 2 : 1, edge_exit >= 0 ? -1 : 100);
+        const int ready = ::poll(polled, edge_exit >= 0 ? 2 : 1, edge_exit >= 0 ? -1 : 100);
         if (ready < 0 && errno != EINTR) break;
-        if (watched[0].revents != 0) break;  // Kestrune is done with the edge, or gone
+        if (polled[0].revents != 0) break;  // Kestrune is done with the edge, or gone
         int status = 0;
         if (::waitpid(edge, &status, WNOHANG) == edge) {
             ::kill(-edge, SIGKILL);  // what the edge left behind in its group
@@ -318,54 +316,33 @@ int reap(pid_t pid) {
     return status;
 }
 
-// Whether the process behind this pidfd ended within the time.
-bool ends_within(int pidfd, int timeout_ms) {
-    pollfd watched{pidfd, POLLIN, 0};
+// Whether the process behind this (open) pidfd has ended, without waiting.
+bool ended(boost::asio::posix::stream_descriptor& pidfd) {
+    pollfd readable{pidfd.native_handle(), POLLIN, 0};
     int ready;
-    while ((ready = ::poll(&watched, 1, timeout_ms)) < 0 && errno == EINTR) {}
+    while ((ready = ::poll(&readable, 1, 0)) < 0 && errno == EINTR) {}
     return ready > 0;
 }
 
-// Whether the process behind this (open) descriptor has ended.
-bool ended(boost::asio::posix::stream_descriptor& pidfd) { return ends_within(pidfd.native_handle(), 0); }
-
 }  // namespace
-
-// How long the end of the program's worker waits for a keeper that has been
-// killed, and for an edge that has been killed after its keeper.
-constexpr int forced_end_wait_ms = 1000;
 
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, pid_t keeper_pid, Fd lifeline_end)
         : keeper(keeper_pid),
           lifeline(std::move(lifeline_end)),
-          exit_watch(executor),
-          edge_watch(executor),
+          keeper_pidfd(executor),
+          edge_pidfd(executor),
           term_timer(executor),
           output(executor) {}
-    // Only when the worker ends with the edge still held: the keeper is told
-    // to end the edge and gets a bounded time to do so, then is killed
-    // itself; an edge that outlived its keeper is asked and ended here.
+    // Only when the exit-wait task did not see the edge's end (a failed
+    // launch, or an end past every bound): nothing waits here. The keeper,
+    // told by the lifeline, ends the edge on its own bounds; an edge that
+    // outlived its keeper is killed.
     ~Impl() {
         if (gone()) return;
-        if (!keeper_reaped) {
-            lifeline.reset();
-            if (!exit_watch.is_open()) return;
-            if (!ends_within(exit_watch.native_handle(), static_cast<int>(edge_end_wait.count()))) {
-                ::kill(keeper, SIGKILL);
-                end_edge_group(SIGKILL);
-                (void)ends_within(exit_watch.native_handle(), forced_end_wait_ms);
-            }
-            int status = 0;
-            if (::waitpid(keeper, &status, WNOHANG) != keeper) return;
-            keeper_ended(status);
-        }
-        if (edge_gone) return;
-        if (!ask_edge_to_end(management_port ? int{*management_port} : -1, -1, edge_group,
-                             edge_watch.native_handle())) {
-            end_edge_group(SIGKILL);
-            (void)ends_within(edge_watch.native_handle(), forced_end_wait_ms);
-        }
+        lifeline.reset();
+        if (!keeper_reaped && keeper_pidfd.is_open() && ended(keeper_pidfd)) keeper_ended(reap(keeper));
+        if (keeper_reaped && !edge_gone) end_edge_group(SIGKILL);
     }
 
     bool gone() const { return keeper_reaped && edge_gone; }
@@ -375,10 +352,10 @@ struct EdgeProcess::Impl {
         keeper_reaped = true;
         // By its own exit it has ended the edge; in a namespace of its own
         // the kernel has, before its end was seen.
-        if (WIFEXITED(status) || own_namespace || !edge_watch.is_open()) {
+        if (WIFEXITED(status) || own_namespace || !edge_pidfd.is_open()) {
             if (!WIFEXITED(status) && !own_namespace) end_edge_group(SIGKILL);
             edge_gone = true;
-        } else if (ended(edge_watch)) {
+        } else if (ended(edge_pidfd)) {
             edge_ended();
         }
     }
@@ -405,14 +382,14 @@ struct EdgeProcess::Impl {
     // Signals the edge's group while the edge (its leader, whose id the group
     // carries) has not ended; nothing in a namespace of the keeper's own.
     void end_edge_group(int signal) {
-        if (edge_group > 0 && edge_watch.is_open() && !ended(edge_watch)) ::kill(-edge_group, signal);
+        if (edge_group > 0 && edge_pidfd.is_open() && !ended(edge_pidfd)) ::kill(-edge_group, signal);
     }
 
     pid_t keeper;
-    Fd lifeline;                                       // write end: closing it has the keeper end the edge
-    boost::asio::posix::stream_descriptor exit_watch;  // the keeper's pidfd: readable once it has exited
-    boost::asio::posix::stream_descriptor edge_watch;  // the edge's pidfd, outside a namespace of its own
-    boost::asio::steady_timer term_timer;              // SIGTERM after a "stop" to an edge without keeper
+    Fd lifeline;                                         // write end: closing it has the keeper end the edge
+    boost::asio::posix::stream_descriptor keeper_pidfd;  // readable once the keeper has exited
+    boost::asio::posix::stream_descriptor edge_pidfd;    // the edge's, outside a namespace of its own
+    boost::asio::steady_timer term_timer;                // SIGTERM after a "stop" to an edge without keeper
     EdgePipe output;
     bool own_namespace = false;
     pid_t edge_group = 0;  // the edge's pid and process group, outside a namespace of its own
@@ -470,7 +447,7 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     std::optional<ChildReport> failure;
     bool broken = false;
     pid_t edge = 0;
-    Fd edge_pidfd;
+    Fd received_edge_pidfd;
     for (;;) {
         ChildReport report{};
         iovec data{&report, sizeof report};
@@ -491,7 +468,7 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
             if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-            edge_pidfd.reset(fd);
+            received_edge_pidfd.reset(fd);
         }
         if (got != static_cast<ssize_t>(sizeof report)) {
             broken = true;
@@ -528,14 +505,14 @@ std::variant<EdgeProcess, LaunchError> EdgeProcess::launch(const boost::asio::an
     impl->own_namespace = own_namespace;
     impl->management_port = command.management_port;
     boost::system::error_code ec;
-    impl->exit_watch.assign(pidfd.get(), ec);
+    impl->keeper_pidfd.assign(pidfd.get(), ec);
     if (!ec) {
         pidfd.release();
-        // In a namespace of its own the edge goes with the keeper: no need to watch it.
-        if (!own_namespace && edge_pidfd.get() >= 0) {
-            impl->edge_watch.assign(edge_pidfd.get(), ec);
+        // In a namespace of its own the edge goes with the keeper: no need to wait for it.
+        if (!own_namespace && received_edge_pidfd.get() >= 0) {
+            impl->edge_pidfd.assign(received_edge_pidfd.get(), ec);
             if (!ec) {
-                edge_pidfd.release();
+                received_edge_pidfd.release();
                 impl->edge_group = edge;
             }
         }
@@ -559,14 +536,14 @@ boost::asio::awaitable<boost::system::error_code> EdgeProcess::wait_exit() {
     boost::system::error_code ec;
     Impl& impl = *impl_;
     if (!impl.keeper_reaped) {
-        co_await impl.exit_watch.async_wait(boost::asio::posix::descriptor_base::wait_read,
-                                            boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+        co_await impl.keeper_pidfd.async_wait(boost::asio::posix::descriptor_base::wait_read,
+                                              boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         if (!ec) impl.keeper_ended(reap(impl.keeper));
         co_return ec;
     }
-    // The keeper went first: the edge is watched here.
+    // The keeper went first: the edge's own end is waited for here.
     if (!impl.edge_gone) {
-        co_await impl.edge_watch.async_wait(boost::asio::posix::descriptor_base::wait_read,
+        co_await impl.edge_pidfd.async_wait(boost::asio::posix::descriptor_base::wait_read,
                                             boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         if (!ec) impl.edge_ended();
     }
@@ -575,8 +552,8 @@ boost::asio::awaitable<boost::system::error_code> EdgeProcess::wait_exit() {
 
 void EdgeProcess::cancel_wait() {
     boost::system::error_code ignored;
-    impl_->exit_watch.cancel(ignored);
-    impl_->edge_watch.cancel(ignored);
+    impl_->keeper_pidfd.cancel(ignored);
+    impl_->edge_pidfd.cancel(ignored);
 }
 
 bool EdgeProcess::exited() const { return impl_->gone(); }

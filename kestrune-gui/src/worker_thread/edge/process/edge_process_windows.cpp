@@ -29,8 +29,6 @@ const std::string_view edge_program = ".\\edge";
 // The Windows edge never forks.
 std::vector<std::string> platform_edge_arguments() { return {}; }
 
-const std::chrono::milliseconds edge_end_wait = goodbye_wait;
-
 namespace {
 
 std::string system_reason(DWORD error) { return platform::system_message(error); }
@@ -146,19 +144,10 @@ private:
 struct EdgeProcess::Impl {
     Impl(const boost::asio::any_io_executor& executor, Handle job_handle)
         : job(std::move(job_handle)), process(executor), output(executor) {}
-    // Only when the worker ends with the edge still held: asked, and ended
-    // by force when it has not gone within the bound.
+    // Only when the exit-wait task did not see the edge's end (a failed
+    // launch, or an end past every bound): ended at once, waiting for nothing.
     ~Impl() {
-        if (!exited && process.is_open()) {
-            if (management_port) {
-                send_stop_request(*management_port);
-                if (::WaitForSingleObject(process.native_handle(), static_cast<DWORD>(edge_end_wait.count())) ==
-                    WAIT_OBJECT_0)
-                    return;  // what it started goes with the job
-            }
-            ::TerminateJobObject(job.get(), 1);
-            ::WaitForSingleObject(process.native_handle(), 1000);
-        }
+        if (!exited && process.is_open()) ::TerminateJobObject(job.get(), 1);
     }
     Handle job;  // kill-on-close: the edge goes when this handle does, at the latest
     boost::asio::windows::object_handle process;
