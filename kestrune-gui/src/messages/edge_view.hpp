@@ -35,9 +35,10 @@ struct EdgeView {
     std::size_t peers_left_out = 0;
     std::uint64_t packets_sent = 0;
     std::uint64_t packets_received = 0;
-    // The edge has asked its supernode for an address and has no answer yet
-    // (from its output): meanwhile its port answers nothing.
-    bool awaiting_supernode = false;
+    // The edge has not reached its supernode, as its output tells: a problem
+    // says so, or it has asked for its address, has no answer yet and
+    // meanwhile answers nothing on its port.
+    bool supernode_not_reached = false;
     bool operator==(const EdgeView&) const = default;
 };
 

@@ -8,7 +8,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
                                          const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if ((problem && problem->supernode_not_reached()) || (!view.answering && view.awaiting_supernode))
+    if (view.supernode_not_reached)
         lines.emplace_back("Supernode: not reached");
     else if (!view.answering)
         lines.emplace_back("Edge: not answering");

@@ -1,8 +1,9 @@
 #include "worker_thread/edge/problems/edge_failure_lines.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 
 namespace kestrune_gui::worker_thread {
 
@@ -53,6 +54,32 @@ constexpr std::array known_lines{
     KnownLine{"[OK] edge <<< ================ >>> supernode", {}, {Meaning::SupernodeAnswered}},
 };
 
+// The bytes a text holds, as a set.
+struct ByteSet {
+    std::array<std::uint64_t, 4> bits{};
+    constexpr void add(std::string_view text) {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+        }
+    }
+    constexpr bool holds_all(const ByteSet& other) const {
+        return (other.bits[0] & ~bits[0]) == 0 && (other.bits[1] & ~bits[1]) == 0 && (other.bits[2] & ~bits[2]) == 0 &&
+               (other.bits[3] & ~bits[3]) == 0;
+    }
+};
+
+// Each line is asked about every known line: a known line whose bytes are
+// not all in the line is passed over without a search.
+constexpr auto known_bytes = [] {
+    std::array<ByteSet, known_lines.size()> sets{};
+    for (std::size_t i = 0; i < known_lines.size(); ++i) {
+        sets[i].add(known_lines[i].first);
+        sets[i].add(known_lines[i].then);
+    }
+    return sets;
+}();
+
 bool holds(std::string_view line, const KnownLine& known) {
     const auto at = line.find(known.first);
     if (at == std::string_view::npos) return false;
@@ -77,10 +104,11 @@ std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
     // and its end say the rest. Any other version cannot take Kestrune's options.
     if (const auto version = n2n_banner_version(line))
         return version->starts_with("3.") ? std::nullopt : std::optional(failure(Kind::NotN2N3));
-    const auto known =
-        std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
-    if (known == known_lines.end()) return std::nullopt;
-    return known->sign;
+    ByteSet in_line;
+    in_line.add(line);
+    for (std::size_t i = 0; i < known_lines.size(); ++i)
+        if (in_line.holds_all(known_bytes[i]) && holds(line, known_lines[i])) return known_lines[i].sign;
+    return std::nullopt;
 }
 
 std::string_view edge_message(std::string_view line) {
