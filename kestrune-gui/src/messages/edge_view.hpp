@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "text/drawable_text.hpp"
+
 namespace kestrune_gui::worker_thread {
 
 // One other edge of the community, as the running edge knows it.
 struct PeerView {
     // As the edge gives it, e.g. "10.205.226.120/24".
-    std::string address;
-    // The peer's own name for itself: outside text, repaired to UTF-8 and cut short.
-    std::string description;
+    DrawableText address;
+    // The peer's own name for itself, cut short.
+    DrawableText description;
     // Reached directly rather than through the supernode.
     bool direct = false;
     // When the edge last heard from it, Unix seconds.
@@ -29,7 +31,7 @@ struct EdgeView {
     bool supernode_connected = false;
     // The edge's own address with its prefix length, e.g. "10.205.226.187/24";
     // empty until the edge has printed it.
-    std::string address;
+    DrawableText address;
     std::vector<PeerView> peers;
     // Peer rows not in `peers`: past the bound kept, or unreadable.
     std::size_t peers_left_out = 0;

@@ -31,7 +31,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
 // "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".
 std::string seen_ago_text(std::int64_t then, std::int64_t now);
 
-// The address and description made fit to draw: they come from outside.
+// The peer's row; its address and description came fit to draw.
 PeerRowText peer_row_text(const worker_thread::PeerView& peer, std::int64_t now);
 
 }  // namespace kestrune_gui

@@ -54,30 +54,43 @@ constexpr std::array known_lines{
     KnownLine{"[OK] edge <<< ================ >>> supernode", {}, {Meaning::SupernodeAnswered}},
 };
 
-// The bytes a text holds, as a set.
-struct ByteSet {
-    std::array<std::uint64_t, 4> bits{};
-    constexpr void add(std::string_view text) {
+// Each byte of the known lines has a bit of its own (they hold fewer than
+// 64 different bytes); every other byte has none.
+constexpr auto byte_bits = [] {
+    std::array<std::uint64_t, 256> bits{};
+    int next = 0;
+    const auto give = [&](std::string_view text) {
         for (const char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+            auto& bit = bits[static_cast<unsigned char>(c)];
+            if (bit == 0 && next < 64) bit = std::uint64_t{1} << next++;
         }
+    };
+    for (const auto& known : known_lines) {
+        give(known.first);
+        give(known.then);
     }
-    constexpr bool holds_all(const ByteSet& other) const {
-        return (other.bits[0] & ~bits[0]) == 0 && (other.bits[1] & ~bits[1]) == 0 && (other.bits[2] & ~bits[2]) == 0 &&
-               (other.bits[3] & ~bits[3]) == 0;
-    }
-};
+    return bits;
+}();
 
-// Each line is asked about every known line: a known line whose bytes are
-// not all in the line is passed over without a search.
-constexpr auto known_bytes = [] {
-    std::array<ByteSet, known_lines.size()> sets{};
-    for (std::size_t i = 0; i < known_lines.size(); ++i) {
-        sets[i].add(known_lines[i].first);
-        sets[i].add(known_lines[i].then);
+// The bits of the bytes the text holds.
+constexpr std::uint64_t bytes_in(std::string_view text) {
+    std::uint64_t even = 0, odd = 0;
+    std::size_t i = 0;
+    for (; i + 1 < text.size(); i += 2) {
+        even |= byte_bits[static_cast<unsigned char>(text[i])];
+        odd |= byte_bits[static_cast<unsigned char>(text[i + 1])];
     }
-    return sets;
+    if (i < text.size()) even |= byte_bits[static_cast<unsigned char>(text[i])];
+    return even | odd;
+}
+
+// Every line is asked about every known line: one whose bytes are not all in
+// the line is passed over without a search.
+constexpr auto known_bytes = [] {
+    std::array<std::uint64_t, known_lines.size()> bytes{};
+    for (std::size_t i = 0; i < known_lines.size(); ++i)
+        bytes[i] = bytes_in(known_lines[i].first) | bytes_in(known_lines[i].then);
+    return bytes;
 }();
 
 bool holds(std::string_view line, const KnownLine& known) {
@@ -104,10 +117,9 @@ std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
     // and its end say the rest. Any other version cannot take Kestrune's options.
     if (const auto version = n2n_banner_version(line))
         return version->starts_with("3.") ? std::nullopt : std::optional(failure(Kind::NotN2N3));
-    ByteSet in_line;
-    in_line.add(line);
+    const std::uint64_t in_line = bytes_in(line);
     for (std::size_t i = 0; i < known_lines.size(); ++i)
-        if (in_line.holds_all(known_bytes[i]) && holds(line, known_lines[i])) return known_lines[i].sign;
+        if ((known_bytes[i] & ~in_line) == 0 && holds(line, known_lines[i])) return known_lines[i].sign;
     return std::nullopt;
 }
 
