@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "text/drawable_text.hpp"
+
 // The worker's module name, kept for these records that both threads share.
 namespace kestrune_gui::worker_thread {
 
 // One other edge of the community, as the running edge knows it.
 struct PeerView {
     // As the edge gives it, e.g. "10.205.226.120/24".
-    std::string address;
-    // The peer's own name for itself: outside text, repaired to UTF-8 and cut short.
-    std::string description;
+    DrawableText address;
+    // The peer's own name for itself, cut short.
+    DrawableText description;
     // Reached directly rather than through the supernode.
     bool direct = false;
     // When the edge last heard from it, Unix seconds.
@@ -30,15 +32,16 @@ struct EdgeView {
     bool supernode_connected = false;
     // The edge's own address with its prefix length, e.g. "10.205.226.187/24";
     // empty until the edge has printed it.
-    std::string address;
+    DrawableText address;
     std::vector<PeerView> peers;
     // Peer rows not in `peers`: past the bound kept, or unreadable.
     std::size_t peers_left_out = 0;
     std::uint64_t packets_sent = 0;
     std::uint64_t packets_received = 0;
-    // The edge has asked its supernode for an address and has no answer yet
-    // (from its output): meanwhile its port answers nothing.
-    bool awaiting_supernode = false;
+    // The edge has not reached its supernode, as its output tells: a problem
+    // says so, or it has asked for its address, has no answer yet and
+    // meanwhile answers nothing on its port.
+    bool supernode_not_reached = false;
     bool operator==(const EdgeView&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -14,8 +15,17 @@ namespace kestrune_gui::worker_thread {
 
 // A report from the worker to the window.
 struct ToMain {
+    // One line of the edge's output, made safe where it is taken in, so that
+    // the window draws it as it comes.
     struct OutputLine {
+        OutputLine(std::string line);
+        // As the edge wrote it, ill-formed UTF-8 repaired: what the log and
+        // "Copy output" take.
         std::string text;
+        // How the window draws it where that differs from `text` (each control
+        // character as U+FFFD); empty where `text` is drawn as it is.
+        std::string drawn;
+        std::string_view shown() const { return drawn.empty() ? std::string_view(text) : std::string_view(drawn); }
         bool operator==(const OutputLine&) const = default;
     };
     struct N2NStarted {

@@ -1,5 +1,8 @@
 #include "text/shown_text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/utf8.hpp"
 
 namespace kestrune_gui {
@@ -19,7 +22,32 @@ bool has_control(std::string_view text) {
     return false;
 }
 
+// Whether the text is printable ASCII only (U+0020-U+007E), eight bytes at a time.
+bool printable_ascii(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t below_space = (word - 0x20 * ones) & ~word & highs;
+        const std::uint64_t del = word ^ (0x7f * ones);
+        const std::uint64_t is_del = (del - ones) & ~del & highs;
+        if ((word & highs) | below_space | is_del) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7f) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string repair_for_drawing(std::string& text) {
+    if (printable_ascii(text)) return {};
+    repair_utf8(text);
+    return has_control(text) ? shown_text(text) : std::string();
+}
 
 std::string shown_text(std::string_view text) {
     std::string repaired(text);

@@ -13,4 +13,9 @@ std::string shown_text(std::string_view text);
 // Whether shown_text would give the text back unchanged.
 bool shown_as_is(std::string_view text);
 
+// Repairs `text` as repair_utf8 does and gives what shown_text gives of it
+// where that differs; empty where the repaired text is fit to draw as it is.
+// One pass over text that is plain ASCII without control characters.
+std::string repair_for_drawing(std::string& text);
+
 }  // namespace kestrune_gui

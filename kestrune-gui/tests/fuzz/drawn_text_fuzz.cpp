@@ -1,6 +1,6 @@
 // What the window draws from outside text (the version, a peer's address and
-// description, the edge's own address and its lines) is valid UTF-8 without
-// control characters, whatever the text.
+// description, the edge's own address and its lines, as the records bring
+// them) is valid UTF-8 without control characters, whatever the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "fuzz_check.hpp"
 #include "main/window/edge_view_text.hpp"
 #include "main/window/update_text.hpp"
+#include "messages/to_main.hpp"
 #include "text/shown_text.hpp"
 
 using kestrune_fuzz::check;
@@ -31,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : kg::edge_view_lines(view))
         check(kestrune_fuzz::drawable(line), "the view's lines are drawable");
 
-    // The output pane draws a line as it is where it may, else made fit.
-    const auto line = kestrune_gui::shown_as_is(second) ? second : kestrune_gui::shown_text(second);
-    check(kestrune_fuzz::drawable(line), "an output line is drawable");
+    // The output pane draws a line as the worker made it.
+    const wt::ToMain::OutputLine line(second);
+    check(kestrune_fuzz::drawable(line.shown()), "an output line is drawable");
+    check(line.shown() == kestrune_gui::shown_text(second), "an output line is drawn as shown_text makes it");
     return 0;
 }

@@ -132,7 +132,7 @@ std::vector<std::string> watch(const std::vector<std::string>& lines, bool ends 
     const auto note = [&](const std::optional<wt::ToMain::N2NProblem>& r) {
         if (r) reports.push_back(r->problem ? r->problem->text : "-");
     };
-    for (const auto& line : lines) note(w.saw_line(line));
+    for (const auto& line : lines) note(w.saw_line(wt::read_line(line)));
     if (stopped) w.stop_requested();
     if (ends) note(w.ended());
     return reports;
@@ -276,11 +276,49 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
     for (const auto& c : cases) EXPECT_EQ(watch(c.lines, c.ends, c.stopped), c.reports) << c.what;
 }
 
+// The watch is the one judge of the edge's supernode; the viewer shows its word.
+TEST(ProblemWatch, SaysWhetherTheSupernodeIsReached) {
+    using Wait = wt::SupernodeWait;
+    const std::string ask =
+        stamp + "[edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] asking for IP address";
+    const std::string ack = stamp + "[edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address asignment";
+    const std::string ok = stamp + "[edge_utils.c:2508] [OK] edge <<< ================ >>> supernode";
+    const std::string address =
+        stamp +
+        "[edge.c:1254] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, MAC: 1A:2B:3C:4D:5E:6F";
+    const std::string resolve = stamp +
+                                "[n2n.c:288] WARNING: supernode2sock fails to resolve supernode host "
+                                "sn.kestrune.invalid, -2: Name or service not known";
+    const std::string tap =
+        stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[-1]";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        Wait says;
+    };
+    const std::vector<Case> cases = {
+        {"nothing yet", {}, Wait::None},
+        {"asked once", {ask}, Wait::Asked},
+        {"answered", {ask, ack}, Wait::None},
+        {"registered", {ask, ok}, Wait::None},
+        {"its address came", {ask, address}, Wait::None},
+        {"asked again unanswered", {ask, ask}, Wait::NotReached},
+        {"answered at last", {ask, ask, ack}, Wait::None},
+        {"its name does not resolve", {resolve}, Wait::NotReached},
+        {"a failure of the device says more", {ask, ask, tap}, Wait::Asked},
+    };
+    for (const auto& c : cases) {
+        wt::ProblemWatch w(here());
+        for (const auto& line : c.lines) (void)w.saw_line(wt::read_line(line));
+        EXPECT_EQ(w.supernode(), c.says) << c.what;
+    }
+}
+
 TEST(ProblemWatch, NamesTheEdgeAsAShellTakesIt) {
     wt::ProblemWatch w({"/home/ann/my vpn", "/home/ann/my vpn/edge", "edge", "'/home/ann/my vpn/edge'"});
-    const auto r = w.saw_line(stamp +
-                              "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: "
-                              "Operation not permitted[-1]");
+    const std::string line =
+        stamp + "[tuntap_linux.c:136] ERROR: tuntap ioctl(TUNSETIFF, IFF_TAP) error: Operation not permitted[-1]";
+    const auto r = w.saw_line(wt::read_line(line));
     ASSERT_TRUE(r && r->problem);
     EXPECT_NE(r->problem->text.find("sudo setcap cap_net_admin+ep '/home/ann/my vpn/edge', then"), std::string::npos)
         << r->problem->text;

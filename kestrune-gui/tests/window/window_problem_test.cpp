@@ -124,6 +124,12 @@ wt::EdgeView view_of(bool answering, bool connected) {
     return view;
 }
 
+// The view as the worker sends it while the edge has not reached its supernode.
+wt::EdgeView not_reached(wt::EdgeView view) {
+    view.supernode_not_reached = true;
+    return view;
+}
+
 TEST(WindowProblem, TheEdgeViewNeverCallsABrokenVpnConnected) {
     struct Case {
         const char* what;
@@ -134,16 +140,14 @@ TEST(WindowProblem, TheEdgeViewNeverCallsABrokenVpnConnected) {
     const std::vector<Case> cases = {
         {"connected, no problem", view_of(true, true), nullptr, "Supernode: connected"},
         {"connected, but the VPN cannot work", view_of(true, true), &no_right, "VPN: not working"},
-        {"silent while it waits for a supernode", view_of(false, false), &not_answering, "Supernode: not reached"},
+        {"silent while it waits for a supernode", not_reached(view_of(false, false)), &not_answering,
+         "Supernode: not reached"},
         {"silent with another problem", view_of(false, false), &no_right, "Edge: not answering"},
         {"silent with none", view_of(false, false), nullptr, "Edge: not answering"},
-        {"silent while its first request waits",
-         [] {
-             auto v = view_of(false, false);
-             v.awaiting_supernode = true;
-             return v;
-         }(),
-         nullptr, "Supernode: not reached"},
+        {"silent while its first request waits", not_reached(view_of(false, false)), nullptr, "Supernode: not reached"},
+        // The view's word, whatever the port said last.
+        {"answering, but the supernode not reached", not_reached(view_of(true, true)), &not_answering,
+         "Supernode: not reached"},
         {"answering, supernode not heard", view_of(true, false), &no_right, "Supernode: not reached"},
     };
     for (const auto& c : cases) EXPECT_EQ(kg::edge_view_lines(c.view, c.problem).front(), c.first_line) << c.what;

@@ -48,8 +48,11 @@ struct ViewerRun {
         end();
         thread.join();
     }
-    void line(std::string text) {
-        boost::asio::post(io, [v = viewer, text = std::move(text)] { v->saw_output_line(text); });
+    // A line of the edge's, and what the problem watch says of the supernode after it.
+    void line(std::string text, wt::SupernodeWait supernode = wt::SupernodeWait::None) {
+        boost::asio::post(io, [v = viewer, text = std::move(text), supernode] {
+            v->saw_output_line(wt::read_line(text), supernode);
+        });
     }
     // The next view sent, if one comes within the time.
     std::optional<wt::EdgeView> next_view(std::chrono::milliseconds limit = 10s) {
@@ -177,36 +180,66 @@ TEST(EdgeViewer, ShowsNotAnsweringWithoutAPort) {
 }
 
 // The real edge's lines while it waits for its supernode's answer (edge.c:1221,
-// then edge.c:1232 or its address, edge.c:1254): the view says so, at once.
-TEST(EdgeViewer, KnowsWhenTheEdgeAwaitsItsSupernode) {
-    boost::asio::io_context io;
-    const auto nobody = wt::free_loopback_udp_port(io.get_executor());
-    ASSERT_TRUE(nobody);
-    ViewerRun run(*nobody);
-    const auto first = run.next_view();
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(first->awaiting_supernode);
+// then edge.c:1232 or its address, edge.c:1254), with the problem watch's word
+// on the supernode after each: while the port is silent the view says at once
+// that the supernode is not reached, as it does whenever the watch says so.
+TEST(EdgeViewer, TakesTheWatchsWordOnTheSupernode) {
+    using Wait = wt::SupernodeWait;
     const std::string ask =
         "17/Dec/2026 17:40:01 [edge.c:1221] send REGISTER_SUPER to supernode [127.0.0.1:10090] "
         "asking for IP address";
-    run.line(ask);
+    const std::string ack =
+        "17/Dec/2026 17:40:04 [edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address asignment";
+    const auto address_line = [](const std::string& address) {
+        return "17/Dec/2026 17:40:07 [edge.c:1254] created local tap device IP: " + address +
+               ", Mask: 255.255.255.0, MAC: 82:E8:C3:43:FD:04";
+    };
+    {
+        boost::asio::io_context io;
+        const auto nobody = wt::free_loopback_udp_port(io.get_executor());
+        ASSERT_TRUE(nobody);
+        ViewerRun run(*nobody);
+        const auto first = run.next_view();
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->supernode_not_reached);
+        run.line(ask, Wait::Asked);
+        const auto asked = run.next_view();
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(asked->supernode_not_reached);
+        run.line(ask, Wait::Asked);  // asked again: no change, no view
+        run.line(ack, Wait::None);
+        const auto answered = run.next_view();
+        ASSERT_TRUE(answered);
+        EXPECT_FALSE(answered->supernode_not_reached);
+        run.line(ask, Wait::NotReached);
+        const auto not_reached = run.next_view();
+        ASSERT_TRUE(not_reached);
+        EXPECT_TRUE(not_reached->supernode_not_reached);
+        run.line(address_line("10.205.226.187"), Wait::None);
+        const auto addressed = run.next_view();
+        ASSERT_TRUE(addressed);
+        EXPECT_FALSE(addressed->supernode_not_reached);
+        EXPECT_EQ(addressed->address, "10.205.226.187/24");
+    }
+    // An edge that answers its port has registered: asking again is its
+    // routine, and the port tells how recent the supernode's answer is.
+    kt::ResponderScript script;
+    script.set("last-super 3\n");
+    kt::ManagementResponder port(0, script.source());
+    ASSERT_TRUE(port.ok());
+    ViewerRun run(port.port());
+    const auto first = run.next_view();
+    ASSERT_TRUE(first && first->answering);
+    run.line(ask, Wait::Asked);
+    run.line(address_line("10.205.226.188"), Wait::Asked);
     const auto asked = run.next_view();
     ASSERT_TRUE(asked);
-    EXPECT_TRUE(asked->awaiting_supernode);
-    run.line(ask);  // asked again: no change, no view
-    run.line("17/Dec/2026 17:40:04 [edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address asignment");
-    const auto answered = run.next_view();
-    ASSERT_TRUE(answered);
-    EXPECT_FALSE(answered->awaiting_supernode);
-    run.line(ask);
-    ASSERT_TRUE(run.next_view());
-    run.line(
-        "17/Dec/2026 17:40:07 [edge.c:1254] created local tap device IP: 10.205.226.187, Mask: 255.255.255.0, "
-        "MAC: 82:E8:C3:43:FD:04");
-    const auto addressed = run.next_view();
-    ASSERT_TRUE(addressed);
-    EXPECT_FALSE(addressed->awaiting_supernode);
-    EXPECT_EQ(addressed->address, "10.205.226.187/24");
+    EXPECT_EQ(asked->address, "10.205.226.188/24");
+    EXPECT_FALSE(asked->supernode_not_reached);
+    run.line(ask, Wait::NotReached);
+    const auto not_reached = run.next_view();
+    ASSERT_TRUE(not_reached);
+    EXPECT_TRUE(not_reached->supernode_not_reached);
 }
 
 TEST(EdgeViewer, SendsNothingAfterItsEndNotEvenAnAnswerOnItsWay) {

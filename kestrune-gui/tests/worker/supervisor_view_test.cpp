@@ -120,6 +120,45 @@ TEST_F(EdgeView, AnEdgeWithoutAPortIsNotAnswering) {
     EXPECT_TRUE(!rest.empty() && is_stopped(rest.back())) << summary(rest);
 }
 
+// Whether the supernode is reached is the problem watch's word alone: the
+// problem it raises and the view say the same, and both go with the answer.
+TEST_F(EdgeView, TheProblemAndTheViewAgreeOnTheSupernode) {
+    dir.script(
+        "out 17/Dec/2026 17:40:01 [n2n.c:288] WARNING: supernode2sock fails to resolve supernode host "
+        "sn.kestrune.invalid, -2: Name or service not known\\n\n"
+        "wait-for answer\n"
+        "out 17/Dec/2026 17:40:04 [edge.c:1232] received REGISTER_SUPER_ACK from supernode for IP address "
+        "asignment\\n\n"
+        "hang\n");
+    Worker w;
+    w.views = true;
+    w.start();
+    // Reports until a view says `not_reached` and the problem shown agrees.
+    std::optional<wt::EdgeProblem> problem;
+    std::optional<bool> view_says;
+    const auto until_agreed = [&](bool not_reached) {
+        std::vector<wt::ToMain> got;
+        while (auto m = w.next()) {
+            got.push_back(*m);
+            if (const auto* v = view_of(*m)) view_says = v->supernode_not_reached;
+            if (const auto* p = std::get_if<wt::ToMain::N2NProblem>(&m->value)) problem = p->problem;
+            const bool problem_says = problem && problem->supernode_not_reached();
+            if (view_says == not_reached && problem_says == not_reached) break;
+        }
+        return got;
+    };
+    auto got = until_agreed(true);
+    ASSERT_TRUE(problem && view_says == true) << summary(got);
+    EXPECT_EQ(problem->kind, wt::EdgeProblem::Kind::SupernodeNameUnresolved);
+
+    std::ofstream(dir.path() / "answer");
+    got = until_agreed(false);
+    EXPECT_FALSE(problem) << summary(got);
+    EXPECT_EQ(view_says, false) << summary(got);
+    w.stop();
+    EXPECT_TRUE(is_stopped(w.until_stopped().back()));
+}
+
 // Two edges of ours one after the other each get a port of their own, and
 // each view is that edge's only.
 TEST_F(EdgeView, EachEdgeIsAskedOnItsOwnPort) {

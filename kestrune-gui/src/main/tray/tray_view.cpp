@@ -1,7 +1,6 @@
 #include "main/tray/tray_view.hpp"
 
 #include "main/window/gui.hpp"
-#include "text/shown_text.hpp"
 
 namespace kestrune_gui {
 
@@ -23,8 +22,7 @@ TrayPicture picture_of(const KestruneGui& gui) {
 
 TrayView tray_view(const KestruneGui& gui) {
     TrayView view{.picture = picture_of(gui), .tooltip = "Status: " + std::string(status_text(gui.status)), .menu = {}};
-    if (gui.edge_view && !gui.edge_view->address.empty())
-        view.tooltip += "\nAddress: " + shown_text(gui.edge_view->address);
+    if (gui.edge_view && !gui.edge_view->address.empty()) view.tooltip += "\nAddress: " + gui.edge_view->address.str();
     view.menu.push_back(TrayCommand::ShowWindow);
     if (gui.status == Status::Stopped) view.menu.push_back(TrayCommand::Start);
     if (gui.status == Status::Running) view.menu.push_back(TrayCommand::Stop);

@@ -18,7 +18,6 @@
 #include "main/window/gui.hpp"
 #include "main/window/keyboard.hpp"
 #include "main/window/update_text.hpp"
-#include "text/shown_text.hpp"
 
 namespace kestrune_gui {
 
@@ -163,8 +162,8 @@ void draw_central_panel(const KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2
     ImGui::SetNextWindowSize(size);
     ImGui::Begin("central", nullptr, panel_flags);
     ImGui::BeginChild("output", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar);
-    // The edge's lines as it wrote them, made fit to draw where they are not,
-    // with a thin line where a run begins.
+    // The edge's lines as the worker made them fit to draw, with a thin line
+    // where a run begins.
     const auto marks = gui.runs.positions(gui.output_lines.size());
     auto mark = marks.begin();
     std::size_t index = 0;
@@ -173,10 +172,8 @@ void draw_central_panel(const KestruneGui& gui, Frame& frame, ImVec2 pos, ImVec2
             ImGui::Separator();
             ++mark;
         }
-        if (kestrune_gui::shown_as_is(line))
-            label(line, frame);
-        else
-            label(kestrune_gui::shown_text(line), frame);
+        const bool drawn_apart = index < gui.output_drawn.size() && !gui.output_drawn[index].empty();
+        label(drawn_apart ? gui.output_drawn[index] : line, frame);
         ++index;
     }
     if (mark != marks.end()) ImGui::Separator();  // a new run, no line of it yet

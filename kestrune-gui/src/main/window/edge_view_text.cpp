@@ -1,14 +1,12 @@
 #include "main/window/edge_view_text.hpp"
 
-#include "text/shown_text.hpp"
-
 namespace kestrune_gui {
 
 std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
                                          const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if ((problem && problem->supernode_not_reached()) || (!view.answering && view.awaiting_supernode))
+    if (view.supernode_not_reached)
         lines.emplace_back("Supernode: not reached");
     else if (!view.answering)
         lines.emplace_back("Edge: not answering");
@@ -16,7 +14,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
         lines.emplace_back("Supernode: not reached");
     else
         lines.emplace_back(problem ? "VPN: not working" : "Supernode: connected");
-    if (!view.address.empty()) lines.push_back("Address: " + kestrune_gui::shown_text(view.address));
+    if (!view.address.empty()) lines.push_back("Address: " + view.address.str());
     if (view.answering) {
         lines.push_back("Packets: " + std::to_string(view.packets_sent) + " sent, " +
                         std::to_string(view.packets_received) + " received");
@@ -37,8 +35,8 @@ std::string seen_ago_text(std::int64_t then, std::int64_t now) {
 }
 
 PeerRowText peer_row_text(const worker_thread::PeerView& peer, std::int64_t now) {
-    return {kestrune_gui::shown_text(peer.address), kestrune_gui::shown_text(peer.description),
-            peer.direct ? "direct" : "via supernode", seen_ago_text(peer.last_seen, now)};
+    return {peer.address.str(), peer.description.str(), peer.direct ? "direct" : "via supernode",
+            seen_ago_text(peer.last_seen, now)};
 }
 
 }  // namespace kestrune_gui

@@ -20,10 +20,10 @@ struct PeerRowText {
 // the packet counters and the number of peers (with those the edge named but
 // the view left out) while the edge answers; only
 // "Edge: not answering" (and the address, which comes from the edge's output)
-// while it does not. With a problem shown (`problem`, or none) the supernode
-// is never "connected": "VPN: not working" stands in its place; while the
-// edge only waits for a supernode it has not reached (and answers nothing
-// meanwhile) the first line is "Supernode: not reached".
+// while it does not. While the view says the supernode is not reached the
+// first line is "Supernode: not reached"; with a problem shown (`problem`, or
+// none) the supernode is never "connected": "VPN: not working" stands in its
+// place.
 std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
                                          const worker_thread::EdgeProblem* problem = nullptr);
 
@@ -31,7 +31,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
 // "5 h ago", "2 d ago". A time ahead of `now` reads as "0 s ago".
 std::string seen_ago_text(std::int64_t then, std::int64_t now);
 
-// The address and description made fit to draw: they come from outside.
+// The peer's row; its address and description came fit to draw.
 PeerRowText peer_row_text(const worker_thread::PeerView& peer, std::int64_t now);
 
 }  // namespace kestrune_gui

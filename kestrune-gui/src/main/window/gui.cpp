@@ -46,8 +46,10 @@ void KestruneGui::apply(ToMain report) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, ToMain::OutputLine>) {
                 output_lines.push_back(std::move(r.text));
+                output_drawn.push_back(std::move(r.drawn));
                 runs.line_added();
                 if (output_lines.size() > max_output_lines) output_lines.pop_front();
+                if (output_drawn.size() > output_lines.size()) output_drawn.pop_front();
             } else if constexpr (std::is_same_v<R, ToMain::N2NStarted>) {
                 status = Status::Running;
             } else if constexpr (std::is_same_v<R, ToMain::N2NStopped>) {

@@ -27,6 +27,9 @@ struct KestruneGui {
                 worker_thread::ToMainReceiver from_worker);
 
     std::deque<std::string> output_lines;
+    // How each of output_lines is drawn where that differs from the line, as
+    // the worker made it; empty where the line is drawn as it is.
+    std::deque<std::string> output_drawn;
     // Absent: no answer yet; present but empty: the check failed.
     std::optional<std::optional<worker_thread::UpdateInfo>> update_info;
     // What the running edge knows; absent while no edge runs or none has been told yet.

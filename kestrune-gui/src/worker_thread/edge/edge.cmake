@@ -7,6 +7,7 @@ target_sources(kestrune_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/output_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/management_port_retry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_splitter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/edge_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_udp_port.cpp
   ${CMAKE_CURRENT_LIST_DIR}/problems/edge_failure_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/problems/problem_texts.cpp

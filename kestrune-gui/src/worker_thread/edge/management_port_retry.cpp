@@ -1,5 +1,7 @@
 #include "worker_thread/edge/management_port_retry.hpp"
 
+#include <array>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -8,7 +10,14 @@
 namespace kestrune_gui::worker_thread {
 
 bool says_management_port_taken(std::string_view line, std::uint16_t port) {
-    return edge_message(line) == "ERROR: failed to bind management UDP port " + std::to_string(port);
+    // Asked of every line: nothing is built for it.
+    constexpr std::string_view words = "ERROR: failed to bind management UDP port ";
+    const auto message = edge_message(line);
+    if (!message.starts_with(words)) return false;
+    std::array<char, 8> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), port).ptr;
+    return message.substr(words.size()) ==
+           std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 ManagementPortRetry::ManagementPortRetry(std::uint16_t port, std::function<bool()> start_again)

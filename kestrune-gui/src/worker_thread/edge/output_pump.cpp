@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "log/logger.hpp"
+#include "worker_thread/edge/edge_line.hpp"
 #include "worker_thread/edge/line_splitter.hpp"
 #include "worker_thread/log_target.hpp"
-#include "text/utf8.hpp"
 
 namespace kestrune_gui::worker_thread {
 
@@ -24,15 +24,22 @@ namespace {
 // Sends the lines of one read as one batch of reports.
 void forward(std::vector<std::string>& lines, std::vector<ToMain>& batch, const ToMainSender& reports,
              EdgeViewer* viewer, ProblemWatch* watch, ManagementPortRetry* port) {
-    for (auto& line : lines) {
-        repair_utf8(line);
-        KESTRUNE_LOG_TRACE(log_target, "n2n: ", line);
+    for (auto& text : lines) {
+        // Made safe here, once: the window draws it as it comes.
+        ToMain::OutputLine line(std::move(text));
+        KESTRUNE_LOG_TRACE(log_target, "n2n: ", line.text);
         // The port belongs to another program: what answers there is not this edge.
-        if (port && port->saw_line(line) && viewer) viewer->end();
-        if (viewer) viewer->saw_output_line(line);
+        if (port && port->saw_line(line.text) && viewer) viewer->end();
         const bool watched = watch && !(port && port->starts_again());
-        auto problem = watched ? watch->saw_line(line) : std::nullopt;
-        batch.emplace_back(ToMain::OutputLine{std::move(line)});
+        const bool viewed = viewer && !viewer->ended();
+        std::optional<ToMain::N2NProblem> problem;
+        if (watched || viewed) {
+            // Read once; the viewer takes the word on the supernode from the watch.
+            const auto read = read_line(line.text);
+            if (watched) problem = watch->saw_line(read);
+            if (viewed) viewer->saw_output_line(read, watch ? watch->supernode() : SupernodeWait::None);
+        }
+        batch.emplace_back(std::move(line));
         if (problem) batch.emplace_back(std::move(*problem));
     }
     lines.clear();

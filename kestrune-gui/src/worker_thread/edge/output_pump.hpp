@@ -24,9 +24,9 @@ inline constexpr std::size_t output_read_buffer_size = 65536;
 inline constexpr std::chrono::milliseconds output_drain_time{250};
 
 // Forwards each line of the edge's output, in order, to the trace log, to the
-// edge's viewer (when it has one), to the window (text that is not valid
-// UTF-8 repaired) and to the problem watch, whose reports follow the line
-// that raised them. When the output ends (or reading it fails, or the drain
+// edge's viewer (when it has one), to the window (made safe to draw once,
+// here) and to the problem watch, whose reports follow the line that raised
+// them; each line is read once for the watch and the viewer. When the output ends (or reading it fails, or the drain
 // time after the edge's end is over) it ends the viewer and logs "no more
 // lines from n2n", the edge perhaps still running; once the edge has exited,
 // it sends the watch's report on the edge's end, if any, and one N2NStopped,

@@ -14,8 +14,6 @@
 #include <utility>
 
 #include "log/logger.hpp"
-#include "worker_thread/edge_view/edge_address.hpp"
-#include "worker_thread/edge/problems/edge_failure_lines.hpp"
 #include "worker_thread/log_target.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -56,22 +54,24 @@ std::shared_ptr<EdgeViewer> EdgeViewer::start(const boost::asio::any_io_executor
     return viewer;
 }
 
-void EdgeViewer::saw_output_line(std::string_view line) {
+void EdgeViewer::saw_output_line(const EdgeLine& line, SupernodeWait supernode) {
     if (ended_) return;
-    // Until its supernode answers, the edge answers nothing on its port.
-    if (const auto sign = read_edge_line(line)) {
-        const bool asked = sign->meaning == EdgeLineSign::Meaning::AskedSupernode;
-        if ((asked || sign->meaning == EdgeLineSign::Meaning::SupernodeAnswered) && view_.awaiting_supernode != asked) {
-            view_.awaiting_supernode = asked;
-            publish();
-        }
-        return;
+    bool changed = false;
+    if (line.address && *line.address != view_.address) {
+        view_.address = *line.address;
+        changed = true;
     }
-    auto address = address_from_output_line(line);
-    if (!address || *address == view_.address) return;
-    view_.address = std::move(*address);
-    view_.awaiting_supernode = false;
-    publish();
+    const bool was_not_reached = view_.supernode_not_reached;
+    supernode_ = supernode;
+    judge_supernode();
+    if (changed || view_.supernode_not_reached != was_not_reached) publish();
+}
+
+void EdgeViewer::judge_supernode() {
+    // An edge that asks again while it answers its port has been registered:
+    // the port then tells how recent its supernode's answer is.
+    view_.supernode_not_reached =
+        supernode_ == SupernodeWait::NotReached || (supernode_ == SupernodeWait::Asked && !view_.answering);
 }
 
 void EdgeViewer::end() {
@@ -194,6 +194,7 @@ boost::asio::awaitable<bool> EdgeViewer::exchange(const std::shared_ptr<EdgeView
 
 void EdgeViewer::fold(const Replies& replies, bool heard) {
     view_.answering = heard;
+    judge_supernode();
     if (!heard) return;
     for (const auto& reply : replies) {
         if (!reply.usable()) continue;

@@ -18,6 +18,8 @@
 
 #include "messages/channels.hpp"
 #include "messages/edge_view.hpp"
+#include "worker_thread/edge/edge_line.hpp"
+#include "worker_thread/edge/problems/supernode_wait.hpp"
 #include "worker_thread/edge_view/management_reply.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -50,8 +52,10 @@ public:
     EdgeViewer(const EdgeViewer&) = delete;
     EdgeViewer& operator=(const EdgeViewer&) = delete;
 
-    // Every line the edge prints; the one with its address changes the view.
-    void saw_output_line(std::string_view line);
+    // Every line the edge prints, with what the problem watch says of the
+    // supernode after it: the one with the edge's address, and a change of
+    // that word, change the view.
+    void saw_output_line(const EdgeLine& line, SupernodeWait supernode);
     // The edge is stopped or gone: polling ends, nothing more is sent, and an
     // answer still on its way is ignored.
     void end();
@@ -71,6 +75,8 @@ private:
                                           boost::asio::steady_timer& deadline, Replies& replies);
     // Takes what the replies hold into the view.
     void fold(const Replies& replies, bool heard);
+    // The view's word on the supernode from the watch's and the port's.
+    void judge_supernode();
     std::string next_tag();
     void publish();
 
@@ -84,6 +90,7 @@ private:
     std::int64_t last_super_ = 0;
     bool timestamps_known_ = false;
     EdgeView view_;
+    SupernodeWait supernode_ = SupernodeWait::None;
     // What the window has; nothing before the first poll's view.
     std::optional<EdgeView> sent_;
     // The poll task's socket and timer while it runs, so that end() can wake it.

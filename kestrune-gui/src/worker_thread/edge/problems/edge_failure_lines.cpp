@@ -1,8 +1,9 @@
 #include "worker_thread/edge/problems/edge_failure_lines.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 
 namespace kestrune_gui::worker_thread {
 
@@ -53,6 +54,45 @@ constexpr std::array known_lines{
     KnownLine{"[OK] edge <<< ================ >>> supernode", {}, {Meaning::SupernodeAnswered}},
 };
 
+// Each byte of the known lines has a bit of its own (they hold fewer than
+// 64 different bytes); every other byte has none.
+constexpr auto byte_bits = [] {
+    std::array<std::uint64_t, 256> bits{};
+    int next = 0;
+    const auto give = [&](std::string_view text) {
+        for (const char c : text) {
+            auto& bit = bits[static_cast<unsigned char>(c)];
+            if (bit == 0 && next < 64) bit = std::uint64_t{1} << next++;
+        }
+    };
+    for (const auto& known : known_lines) {
+        give(known.first);
+        give(known.then);
+    }
+    return bits;
+}();
+
+// The bits of the bytes the text holds.
+constexpr std::uint64_t bytes_in(std::string_view text) {
+    std::uint64_t even = 0, odd = 0;
+    std::size_t i = 0;
+    for (; i + 1 < text.size(); i += 2) {
+        even |= byte_bits[static_cast<unsigned char>(text[i])];
+        odd |= byte_bits[static_cast<unsigned char>(text[i + 1])];
+    }
+    if (i < text.size()) even |= byte_bits[static_cast<unsigned char>(text[i])];
+    return even | odd;
+}
+
+// Every line is asked about every known line: one whose bytes are not all in
+// the line is passed over without a search.
+constexpr auto known_bytes = [] {
+    std::array<std::uint64_t, known_lines.size()> bytes{};
+    for (std::size_t i = 0; i < known_lines.size(); ++i)
+        bytes[i] = bytes_in(known_lines[i].first) | bytes_in(known_lines[i].then);
+    return bytes;
+}();
+
 bool holds(std::string_view line, const KnownLine& known) {
     const auto at = line.find(known.first);
     if (at == std::string_view::npos) return false;
@@ -77,10 +117,10 @@ std::optional<EdgeLineSign> read_edge_line(std::string_view line) {
     // and its end say the rest. Any other version cannot take Kestrune's options.
     if (const auto version = n2n_banner_version(line))
         return version->starts_with("3.") ? std::nullopt : std::optional(failure(Kind::NotN2N3));
-    const auto known =
-        std::find_if(known_lines.begin(), known_lines.end(), [&](const KnownLine& k) { return holds(line, k); });
-    if (known == known_lines.end()) return std::nullopt;
-    return known->sign;
+    const std::uint64_t in_line = bytes_in(line);
+    for (std::size_t i = 0; i < known_lines.size(); ++i)
+        if ((known_bytes[i] & ~in_line) == 0 && holds(line, known_lines[i])) return known_lines[i].sign;
+    return std::nullopt;
 }
 
 std::string_view edge_message(std::string_view line) {

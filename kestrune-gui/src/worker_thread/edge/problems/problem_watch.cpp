@@ -45,9 +45,15 @@ std::optional<ToMain::N2NProblem> ProblemWatch::raise(EdgeProblem problem) {
     return ToMain::N2NProblem{shown_};
 }
 
-std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) {
+SupernodeWait ProblemWatch::supernode() const {
+    if (shown_ && shown_->supernode_not_reached()) return SupernodeWait::NotReached;
+    return awaiting_answer_ ? SupernodeWait::Asked : SupernodeWait::None;
+}
+
+std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(const EdgeLine& edge_line) {
     using Meaning = EdgeLineSign::Meaning;
-    const auto sign = read_edge_line(line);
+    const std::string_view line = edge_line.text;
+    const auto& sign = edge_line.sign;
     std::optional<ToMain::N2NProblem> report;
     const bool error = sign ? sign->meaning == Meaning::Failure : is_error_line(line);
     const auto note_error = [&] {
@@ -55,6 +61,8 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
         in_error_run_ = error;
     };
     if (!sign) {
+        // Its address comes with the supernode's answer.
+        if (edge_line.address) awaiting_answer_ = false;
         note_error();
         return report;
     }
@@ -68,12 +76,14 @@ std::optional<ToMain::N2NProblem> ProblemWatch::saw_line(std::string_view line) 
             break;
         case Meaning::Harmless: break;
         case Meaning::AskedSupernode:
+            awaiting_answer_ = true;
             // The edge asks again once its last request went unanswered.
             if (++unanswered_requests_ >= 2)
                 report = raise(line_problem(EdgeProblem::Kind::SupernodeNotAnswering, where_, {}));
             break;
         case Meaning::SupernodeAnswered:
             unanswered_requests_ = 0;
+            awaiting_answer_ = false;
             if (shown_ && over_once_registered(*shown_)) {
                 shown_.reset();
                 report = ToMain::N2NProblem{std::nullopt};

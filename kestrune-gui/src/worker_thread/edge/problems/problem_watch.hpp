@@ -3,13 +3,17 @@
 // Keeps the problem the window shows: one at a time, the one that explains the
 // failure best (a failure of the edge's device or of its supernode's answer
 // before a supernode not reached yet). Logs each problem once, and the edge's end.
+// The one judge of whether the edge has reached its supernode: the edge's
+// viewer takes that from here.
 #include <chrono>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "worker_thread/edge/edge_line.hpp"
 #include "worker_thread/edge/problems/problem_texts.hpp"
+#include "worker_thread/edge/problems/supernode_wait.hpp"
 #include "messages/to_main.hpp"
 
 namespace kestrune_gui::worker_thread {
@@ -20,7 +24,7 @@ public:
 
     // Each line the edge prints, in order: a report for the window when the
     // problem shown changes.
-    std::optional<ToMain::N2NProblem> saw_line(std::string_view line);
+    std::optional<ToMain::N2NProblem> saw_line(const EdgeLine& line);
     // Stop was asked for: the end that follows is not the edge's own.
     void stop_requested() { stop_requested_ = true; }
     // The edge has ended and its output with it: logs how, and gives a report
@@ -29,6 +33,8 @@ public:
     std::optional<ToMain::N2NProblem> ended();
 
     const std::optional<EdgeProblem>& shown() const { return shown_; }
+    // What the lines so far say of the edge's supernode.
+    SupernodeWait supernode() const;
 
 private:
     std::optional<ToMain::N2NProblem> raise(EdgeProblem problem);
@@ -43,6 +49,8 @@ private:
     std::string last_error_;
     bool in_error_run_ = false;
     int unanswered_requests_ = 0;
+    // Asked for an address; no answer, nor the address, since.
+    bool awaiting_answer_ = false;
     bool stop_requested_ = false;
 };
 
