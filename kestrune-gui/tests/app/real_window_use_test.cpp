@@ -309,7 +309,7 @@ TEST(RealWindowUse, CloseUnmapsTheWindowBeforeItShutsDown) {
     // It answers no goodbye: the program lives on until its edge is killed.
     std::ofstream(dir.path() / "fake-edge.script")
         << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
-    kt::AppProcess app(app_in(dir.path(), x));
+    kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
     const auto window = x.find_window("Kestrune System", 60s);
     ASSERT_TRUE(window) << app.whereabouts();
     std::vector<kt::Rect> shown;

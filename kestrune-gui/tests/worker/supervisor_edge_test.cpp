@@ -884,7 +884,7 @@ TEST_F(EdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
         for (const bool orderly : {true, false}) {
             SCOPED_TRACE(std::string(edge.name) + (orderly ? ", Shutdown" : ", the window's sender gone"));
             dir.script(edge.script);
-            const LogMark from;
+            const kt::LogMark from;
             Worker w;
             w.start();
             EXPECT_TRUE(is_started(w.next()));
