@@ -35,8 +35,10 @@ TEST(RealWindow, OpensClosesAndLogsLifeCycle) {
     EXPECT_LT(log.find("Shutting down"), log.find("worker thread closed"));
 
     const auto out = app.stdout_text();
+    // Threads are numbered by their first record, so the worker's number
+    // depends on which thread wrote first.
     EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)" + t +
-                                                  "\\[DEBUG\\] \\(2\\) kestrune_gui::worker_thread: worker thread "
+                                                  "\\[DEBUG\\] \\([0-9]+\\) kestrune_gui::worker_thread: worker thread "
                                                   "recieved FetchUpdateInfo signal\n")))
         << out;
     // The worker's first record, and FetchUpdateInfo its first command.

@@ -52,8 +52,19 @@ TEST(RealWindowUi, StartClickSendsOneStartCommandWithTheKeyMasked) {
 
     // Start: full width of the 200-point side panel, below the status line.
     ASSERT_TRUE(x.click(*window, 100, 37));
+    // The worker's thread number is the one its first command was logged
+    // with: threads are numbered by their first record, in any order.
+    const std::regex first_command(
+        "\\[DEBUG\\] \\(([0-9]+)\\) kestrune_gui::worker_thread: worker thread "
+        "recieved FetchUpdateInfo signal\n");
+    std::string out_before;
+    std::smatch first;
+    ASSERT_TRUE(eventually([&] { return std::regex_search(out_before = app.stdout_text(), first, first_command); }))
+        << out_before;
+    const std::string worker = first[1];
     const auto start_record = std::regex(
-        "(^|\n)[0-9]{2}:[0-9]{2}:[0-9]{2} \\[DEBUG\\] \\(2\\) kestrune_gui::worker_thread: worker thread recieved "
+        "(^|\n)[0-9]{2}:[0-9]{2}:[0-9]{2} \\[DEBUG\\] \\(" + worker +
+        "\\) kestrune_gui::worker_thread: worker thread recieved "
         "StartN2N \\{ settings: ConnectionSettings \\{ supernode: \"sn\\.window-ui\\.invalid:10090\", channel: "
         "\"harborguild\", key: [^,\"]+, direct_to_supernode: false, device: \"\" \\} \\} signal\n");
     EXPECT_TRUE(eventually([&] { return std::regex_search(app.stdout_text(), start_record); }, 10s))
