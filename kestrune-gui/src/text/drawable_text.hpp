@@ -23,7 +23,11 @@ public:
     bool empty() const { return text_.empty(); }
     std::size_t size() const { return text_.size(); }
 
+    // One for each kind of text it meets, so that none is ambiguous.
+    friend bool operator==(const DrawableText&, const DrawableText&) = default;
     friend bool operator==(const DrawableText& a, std::string_view b) { return a.text_ == b; }
+    friend bool operator==(const DrawableText& a, const std::string& b) { return a.text_ == b; }
+    friend bool operator==(const DrawableText& a, const char* b) { return a.text_ == b; }
     friend std::string operator+(std::string a, const DrawableText& b) { return a += b.text_; }
     friend std::string operator+(const DrawableText& a, std::string_view b) { return a.text_ + std::string(b); }
     friend std::ostream& operator<<(std::ostream& out, const DrawableText& t) { return out << t.text_; }
