@@ -9,7 +9,7 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
     if ((problem && problem->supernode_not_reached()) || (!view.answering && view.awaiting_supernode))
-        lines.emplace_back("Supernode: not reached");
+        lines.emplace_back("Supernode: not reached");  // NOLINT(bugprone-branch-clone): two reasons, one text
     else if (!view.answering)
         lines.emplace_back("Edge: not answering");
     else if (!view.supernode_connected)
