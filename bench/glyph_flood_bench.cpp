@@ -218,6 +218,7 @@ std::optional<Figures> run_child(const kt::XvfbSession& x, const kb::Options& op
 
 std::vector<double> column(const std::vector<Figures>& runs, const std::string& name, double scale = 1.0) {
     std::vector<double> v;
+    v.reserve(runs.size());
     for (const auto& r : runs) v.push_back(r.at(name) * scale);
     return v;
 }
@@ -273,6 +274,7 @@ int main(int argc, char** argv) {
                    kb::fixed(texture, 2), kb::fixed(texture_start, 2),
                    kb::fixed(texture_start > 0 ? texture / texture_start : 0.0, 3), "-", "-"});
     std::vector<double> grown;
+    grown.reserve(cjk.size());
     for (const auto& r : cjk) grown.push_back((r.at("peak_kib") - r.at("idle_peak_kib")) / kib_per_mib);
     const double peak = kb::median(column(cjk, "peak_kib", 1 / kib_per_mib));
     const double idle = kb::median(column(cjk, "idle_peak_kib", 1 / kib_per_mib));

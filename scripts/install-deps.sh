@@ -9,7 +9,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   libboost1.81-dev libboost-json1.81-dev libssl-dev ca-certificates openssl
   libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev libxrandr-dev libfontconfig-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core fonts-symbola fonts-wqy-microhei

@@ -19,6 +19,9 @@ prefix="$here/build/windows/wine-prefix"
 
 step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
+step "lint of the Windows-only files (clang-tidy)"
+bash scripts/lint.sh --windows
+
 step "Wine prefix and session"
 trap 'scripts/wine-run.sh "$prefix" --server-stop' EXIT
 scripts/wine-run.sh "$prefix" --display >/dev/null

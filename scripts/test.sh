@@ -13,6 +13,12 @@ jobs="$(nproc)"
 
 step() { printf '\n== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
+# The layout and clang-tidy first: a slip fails here, in minutes, not after the tests.
+step "format (clang-format)"
+bash scripts/check-format.sh
+step "lint (clang-tidy)"
+bash scripts/lint.sh
+
 # The real n2n edge and supernode, for the tests that run them: built from
 # ../shared/peers when it is there (the tests skip, saying why, when not).
 peers="$here/../shared/peers"

@@ -354,7 +354,8 @@ public:
     TryRecvResult<T> try_recv() {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->has_result_locked()) return Empty{};
-        return std::visit([](auto&& r) -> TryRecvResult<T> { return std::move(r); }, shared_->take_locked());
+        return std::visit([](auto&& r) -> TryRecvResult<T> { return std::forward<decltype(r)>(r); },
+                          shared_->take_locked());
     }
 
     // Whether a message or a lag report waits to be received.
@@ -368,7 +369,7 @@ public:
     // thread, with the channel locked: it must be quick and must not use the
     // channel. An empty function removes it; once this returns, the previous
     // hook is never called again.
-    void set_wake_hook(std::function<void()> wake) {
+    void set_wake_hook(std::function<void()> wake) {  // NOLINT(performance-unnecessary-value-param): moved below
         std::function<void()> previous;
         std::lock_guard lock(shared_->mutex);
         previous.swap(shared_->wake_hook);

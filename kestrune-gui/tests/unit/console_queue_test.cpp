@@ -94,6 +94,7 @@ TEST(ConsoleQueue, ReadConsoleGetsEveryRecordInOrder) {
     {
         lg::ConsoleQueue queue(sink_on(pipe));
         std::vector<std::thread> threads;
+        threads.reserve(2);
         for (int t = 0; t < 2; ++t) {
             threads.emplace_back([&queue, t] {
                 for (int i = 0; i < per_thread; ++i) info(queue, "t" + std::to_string(t) + " " + std::to_string(i));

@@ -199,6 +199,7 @@ TEST(ProblemWatch, ShowsTheProblemThatExplainsTheFailureBest) {
         "Built on 04/17/18 07:52:27 AM",
         "Copyright 2007-08 - http://www.ntop.org",
         "",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split
         "edge -d <tun device> -a <tun IP address> -c <community> -k <encrypt key> -s <netmask> [-u <uid> -g "
         "<gid>][-f][-m <MAC address>]",
         "-v                       | Verbose",

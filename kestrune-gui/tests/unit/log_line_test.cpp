@@ -49,7 +49,7 @@ lg::Record record(lg::Level level, std::string_view message) {
 struct ConsoleFixture {
     TempFile out{"kestrune-out"}, err{"kestrune-err"};
     lg::ConsoleSink sink;
-    explicit ConsoleFixture(lg::ColourEnvironment env, bool console = false,
+    explicit ConsoleFixture(const lg::ColourEnvironment& env, bool console = false,
                             system_clock::time_point when = at(14, 3, 27))
         : sink(lg::LevelFilter::Debug, lg::ConsoleStreamAccess::wrap(out.fd, console, console),
                lg::ConsoleStreamAccess::wrap(err.fd, console, console), env, fixed(when)) {}

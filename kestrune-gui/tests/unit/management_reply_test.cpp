@@ -98,7 +98,7 @@ TEST(ManagementReply, ReadsThePeerRowsTheEdgePrints) {
           {"10.0.0.10/8", "d", false, 0}}},
         {"an unreadable row is left out and counted, the others stay",
          {"{\"_tag\":\"7\",\"_type\":\"row\",\"mode\":\"pSp\",\"ip4add", edge_row("7", "p2p", "10.0.0.11/8", "ok"),
-          "\x00\xFF garbage", "[1,2]"},
+          std::string("\x00\xFF garbage", 10), "[1,2]"},
          {{"10.0.0.11/8", "ok", true, 1797445669}},
          3},
         {"rows of other tags are not ours",

@@ -22,7 +22,7 @@ TEST(Fd, ClosesWhatItOwnsOnceAndNothingElse) {
     {
         Fd a(first[0]);
         Fd b(std::move(a));  // the new owner holds it; the old one holds nothing
-        EXPECT_FALSE(a);
+        EXPECT_FALSE(a);     // NOLINT(bugprone-use-after-move): the moved-from state is under test
         EXPECT_TRUE(b);
     }
     EXPECT_FALSE(is_open(first[0]));

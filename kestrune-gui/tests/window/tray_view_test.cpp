@@ -176,7 +176,7 @@ std::function<void(kg::KestruneGui&)> seen(bool connected, std::uint64_t packets
         g.apply(wt::ToMain{wt::ToMain::EdgeView{v}});
     };
 }
-std::function<void(kg::KestruneGui&)> problem(std::optional<wt::EdgeProblem> p) {
+std::function<void(kg::KestruneGui&)> problem(const std::optional<wt::EdgeProblem>& p) {
     return [=](kg::KestruneGui& g) { g.apply(wt::ToMain{wt::ToMain::N2NProblem{p}}); };
 }
 

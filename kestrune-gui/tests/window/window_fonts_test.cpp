@@ -245,8 +245,9 @@ TEST(WindowFonts, CjkFloodKeepsTheAtlasWithinItsBounds) {
     // Where the window's own glyphs are drawn, and how.
     auto texels = [&](const ImFontGlyph& glyph) {
         std::vector<unsigned int> out;
-        for (int y = int(glyph.V0 * atlas.TexHeight); y < int(glyph.V1 * atlas.TexHeight); ++y)
-            for (int x = int(glyph.U0 * atlas.TexWidth); x < int(glyph.U1 * atlas.TexWidth); ++x)
+        const auto width = static_cast<float>(atlas.TexWidth), height = static_cast<float>(atlas.TexHeight);
+        for (int y = int(glyph.V0 * height); y < int(glyph.V1 * height); ++y)
+            for (int x = int(glyph.U0 * width); x < int(glyph.U1 * width); ++x)
                 out.push_back(atlas.TexPixelsRGBA32[y * atlas.TexWidth + x]);
         return out;
     };

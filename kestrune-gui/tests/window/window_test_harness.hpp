@@ -59,17 +59,17 @@ public:
 
     // What the last frame drew in this top-level window and its children, in
     // reading order.
-    std::vector<DrawnText> texts(const std::string& window) const;
+    std::vector<DrawnText> texts(const std::string& name) const;
     std::vector<std::string> text_strings(const std::string& window) const;
     // Whether the window drew a vertical line between x0 and x1 reaching from
     // y0 to y1 (geometry other than text).
-    bool has_vertical_line(const std::string& window, float x0, float x1, float y0, float y1) const;
+    bool has_vertical_line(const std::string& name, float x0, float x1, float y0, float y1) const;
     // Whether the window or its children drew a horizontal line between y0
     // and y1 reaching from x0 to x1 (geometry other than text).
-    bool has_horizontal_line(const std::string& window, float y0, float y1, float x0, float x1) const;
+    bool has_horizontal_line(const std::string& name, float y0, float y1, float x0, float x1) const;
     // The box around every vertex of this colour that the window drew, none
     // when it drew none (geometry other than text).
-    std::optional<ImRect> box_of_colour(const std::string& window, ImU32 colour) const;
+    std::optional<ImRect> box_of_colour(const std::string& name, ImU32 colour) const;
     const kestrune_gui::ItemRecorder& items() const { return items_; }
     // The centre of the item with this label in the last frame; off the window when it drew none.
     ImVec2 centre_of(const std::string& item) const;

@@ -113,7 +113,7 @@ TEST(WindowsConsoleStream, FilesAndPipesAreNotConsolesAndGetTheBytesAsTheyAre) {
             EXPECT_TRUE(stream.write(utf8_text));
             auto moved = std::move(stream);
             EXPECT_TRUE(moved.write("x"));
-            EXPECT_TRUE(stream.write("dropped"));  // moved-from: a missing stream
+            EXPECT_TRUE(stream.write("dropped"));  // NOLINT(bugprone-use-after-move): moved-from, a missing stream
             EXPECT_EQ(pipe.drain(), std::string(utf8_text) + "x");
         }
     }

@@ -130,7 +130,7 @@ TEST(WindowsLogFile, TruncatesAndStaysReadableByOthersWhileWritten) {
         // Moving keeps one owner of the handle.
         lg::LogFile moved = std::move(log);
         EXPECT_TRUE(moved.write("x"));
-        EXPECT_FALSE(log.write("y"));
+        EXPECT_FALSE(log.write("y"));  // NOLINT(bugprone-use-after-move): the moved-from file writes nothing
     }
     EXPECT_EQ(read_shared(path), "12:00:00 [INFO] Starting app\n12:00:01 [INFO] \xe2\x9d\x8c\nx");
     // Closed with its owner: the file can be deleted now.

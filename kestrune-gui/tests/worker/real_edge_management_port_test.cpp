@@ -68,7 +68,7 @@ TEST(RealEdgeManagementPort, TakenBeforeTheEdgeBindsItTheEdgeStartsAgainUnseen) 
     std::optional<kt::HeldUdpPort> held;
     ASSERT_TRUE(kt::run_inside(net.ns, [&] { held.emplace(*taken); }));
     ASSERT_TRUE(held->held());
-    std::ofstream(dir.path() / "held");
+    std::ofstream(dir.path() / "held");  // NOLINT(bugprone-unused-raii): the file is the signal
 
     std::vector<wt::ToMain> reports;
     bool registered = false;

@@ -760,7 +760,7 @@ TEST_F(EdgeSupervisor, TakenManagementPortStartsTheEdgeOnceMore) {
         kt::HeldUdpPort held(taken);
         ASSERT_TRUE(held.held()) << taken;
         if (second_taken) dir.script("wait-for held2\nmanage\nout up\\n\nhang\n");
-        std::ofstream(dir.path() / "held1");
+        std::ofstream(dir.path() / "held1");  // NOLINT(bugprone-unused-raii): the file is the signal
         std::optional<kt::HeldUdpPort> held_too;
         std::uint16_t second_port = 0;
         const auto second = dir.take_record();

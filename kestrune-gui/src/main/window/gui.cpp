@@ -12,9 +12,9 @@ namespace kestrune_gui {
 using worker_thread::ToMain;
 using worker_thread::ToWorker;
 
-KestruneGui::KestruneGui(settings::ConnectionSettings s, worker_thread::ToWorkerSender tx,
-                         worker_thread::ToMainReceiver rx)
-    : settings(std::move(s)), to_worker(std::move(tx)), from_worker(std::move(rx)) {}
+KestruneGui::KestruneGui(settings::ConnectionSettings settings, worker_thread::ToWorkerSender to_worker,
+                         worker_thread::ToMainReceiver from_worker)
+    : settings(std::move(settings)), to_worker(std::move(to_worker)), from_worker(std::move(from_worker)) {}
 
 void KestruneGui::update(Frame& frame) {
     if (take_one_report() || from_worker.waiting()) frame.note_motion();
