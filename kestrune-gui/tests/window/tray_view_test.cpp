@@ -23,11 +23,11 @@ using kg::TrayPicture;
 
 namespace {
 
-wt::EdgeView view_of(bool supernode_connected, std::string address = "10.205.226.187/24") {
+wt::EdgeView view_of(bool supernode_connected, const std::string& address = "10.205.226.187/24") {
     wt::EdgeView view;
     view.answering = true;
     view.supernode_connected = supernode_connected;
-    view.address = std::move(address);
+    view.address = address;
     return view;
 }
 

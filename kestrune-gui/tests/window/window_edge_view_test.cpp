@@ -25,12 +25,12 @@ std::int64_t unix_now() {
         .count();
 }
 
-wt::EdgeView make_view(bool answering, bool connected, std::string address = {}, std::vector<wt::PeerView> peers = {},
-                       std::uint64_t sent = 0, std::uint64_t received = 0) {
+wt::EdgeView make_view(bool answering, bool connected, const std::string& address = {},
+                       std::vector<wt::PeerView> peers = {}, std::uint64_t sent = 0, std::uint64_t received = 0) {
     wt::EdgeView view;
     view.answering = answering;
     view.supernode_connected = connected;
-    view.address = std::move(address);
+    view.address = address;
     view.peers = std::move(peers);
     view.packets_sent = sent;
     view.packets_received = received;

@@ -151,7 +151,7 @@ TEST_F(EdgeView, TheProblemAndTheViewAgreeOnTheSupernode) {
     ASSERT_TRUE(problem && view_says == true) << summary(got);
     EXPECT_EQ(problem->kind, wt::EdgeProblem::Kind::SupernodeNameUnresolved);
 
-    std::ofstream(dir.path() / "answer");
+    std::ofstream(dir.path() / "answer");  // NOLINT(bugprone-unused-raii): the file is the signal
     got = until_agreed(false);
     EXPECT_FALSE(problem) << summary(got);
     EXPECT_EQ(view_says, false) << summary(got);

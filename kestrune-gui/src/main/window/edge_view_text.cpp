@@ -6,12 +6,10 @@ std::vector<std::string> edge_view_lines(const worker_thread::EdgeView& view,
                                          const worker_thread::EdgeProblem* problem) {
     std::vector<std::string> lines;
     // What the port said last is not shown as if it were current.
-    if (view.supernode_not_reached)
+    if (view.supernode_not_reached || (view.answering && !view.supernode_connected))
         lines.emplace_back("Supernode: not reached");
     else if (!view.answering)
         lines.emplace_back("Edge: not answering");
-    else if (!view.supernode_connected)
-        lines.emplace_back("Supernode: not reached");
     else
         lines.emplace_back(problem ? "VPN: not working" : "Supernode: connected");
     if (!view.address.empty()) lines.push_back("Address: " + view.address.str());
