@@ -52,7 +52,7 @@ bool gone_soon(DWORD pid) {
 std::string logged() {
     namespace lg = kestrune_gui::log;
     static const auto path = [] {
-        const auto p = std::filesystem::temp_directory_path() /
+        auto p = std::filesystem::temp_directory_path() /
                        ("kestrune-supervisor-" + std::to_string(::GetCurrentProcessId()) + ".log");
         auto file = lg::LogFile::create(p.string());
         if (auto* created = std::get_if<lg::LogFile>(&file)) {
