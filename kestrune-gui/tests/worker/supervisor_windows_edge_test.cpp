@@ -53,7 +53,7 @@ std::string logged() {
     namespace lg = kestrune_gui::log;
     static const auto path = [] {
         auto p = std::filesystem::temp_directory_path() /
-                       ("kestrune-supervisor-" + std::to_string(::GetCurrentProcessId()) + ".log");
+                 ("kestrune-supervisor-" + std::to_string(::GetCurrentProcessId()) + ".log");
         auto file = lg::LogFile::create(p.string());
         if (auto* created = std::get_if<lg::LogFile>(&file)) {
             (void)lg::install(std::make_unique<lg::ConsoleSink>(
