@@ -264,32 +264,51 @@ TEST(RealWindowUse, SecondStartWithoutRunningWindowShowsTheReport) {
     }
 }
 
+// The program in a window, running a fake edge that answers no goodbye and
+// ignores SIGTERM, so that it ends only when killed (1.5 s after the ask):
+// a close leaves it running for a while.
+struct SlowEdgeWindow {
+    kt::XvfbSession x{1280, 800};
+    kt::TempDir dir;
+    std::optional<kt::AppProcess> app;
+    unsigned long window = 0;
+    pid_t edge = 0;
+
+    explicit SlowEdgeWindow(const char* name) : dir(name) {}
+
+    // Starts the program and its edge; call inside ASSERT_NO_FATAL_FAILURE.
+    void start() {
+        ASSERT_TRUE(x.ok());
+        std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
+        std::ofstream(dir.path() / "fake-edge.script")
+            << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
+        app.emplace(kt::test_app_in(dir.path(), x.display()));
+        const auto found = x.find_window("Kestrune System", 60s);
+        ASSERT_TRUE(found) << app->whereabouts();
+        window = *found;
+        std::vector<kt::Rect> shown;
+        ASSERT_TRUE(eventually([&] { return (shown = buttons(x, window)).size() == 1; }, 20s));
+        ASSERT_TRUE(x.click(window, shown[0].centre_x(), shown[0].centre_y()));
+        ASSERT_TRUE(eventually([&] { return buttons(x, window).size() == 2; })) << app->stdout_text();
+        const auto running = running_edge(dir.path());
+        ASSERT_TRUE(running);
+        edge = *running;
+    }
+};
+
 // Closing with an edge that takes its time to end (it answers no goodbye and
 // ignores SIGTERM, so that it ends only when killed, 1.5 s on): the window
 // goes at once, while the edge still runs.
 TEST(RealWindowUse, CloseHidesTheWindowAtOnce) {
-    kt::XvfbSession x(1280, 800);
-    ASSERT_TRUE(x.ok());
-    kt::TempDir dir("kestrune-window-close");
-    std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
-    std::ofstream(dir.path() / "fake-edge.script")
-        << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
-    kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
-    const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.whereabouts();
-    std::vector<kt::Rect> shown;
-    ASSERT_TRUE(eventually([&] { return (shown = buttons(x, *window)).size() == 1; }, 20s));
-    ASSERT_TRUE(x.click(*window, shown[0].centre_x(), shown[0].centre_y()));
-    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
-    const auto edge = running_edge(dir.path());
-    ASSERT_TRUE(edge);
+    SlowEdgeWindow w("kestrune-window-close");
+    ASSERT_NO_FATAL_FAILURE(w.start());
 
     const auto clicked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(x.send_close(*window));
-    ASSERT_TRUE(eventually([&] { return !x.viewable_geometry(*window); }, 10s, 1ms));
+    ASSERT_TRUE(w.x.send_close(w.window));
+    ASSERT_TRUE(eventually([&] { return !w.x.viewable_geometry(w.window); }, 10s, 1ms));
     const auto hidden = std::chrono::steady_clock::now();
-    EXPECT_TRUE(kt::process_running(*edge)) << "the window went only with the edge";
-    EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
+    EXPECT_TRUE(kt::process_running(w.edge)) << "the window went only with the edge";
+    EXPECT_EQ(w.app->wait_exit(10s), 0) << w.app->stderr_text();
     const auto ended = std::chrono::steady_clock::now();
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     RecordProperty("window_gone_ms", static_cast<int>(ms(hidden - clicked)));
@@ -302,32 +321,18 @@ TEST(RealWindowUse, CloseHidesTheWindowAtOnce) {
 // is logged, so before the worker is told to end the edge. A window that goes
 // only as the program tears itself down is still mapped when the line shows.
 TEST(RealWindowUse, CloseUnmapsTheWindowBeforeItShutsDown) {
-    kt::XvfbSession x(1280, 800);
-    ASSERT_TRUE(x.ok());
-    kt::TempDir dir("kestrune-window-close-order");
-    std::filesystem::copy_file(KESTRUNE_FAKE_EDGE, dir.path() / "edge");
-    // It answers no goodbye: the program lives on until its edge is killed.
-    std::ofstream(dir.path() / "fake-edge.script")
-        << "ignore-term\ngoodbye-takes 600000\nmanage\nout waiting\\n\nhang\n";
-    kt::AppProcess app(kt::test_app_in(dir.path(), x.display()));
-    const auto window = x.find_window("Kestrune System", 60s);
-    ASSERT_TRUE(window) << app.whereabouts();
-    std::vector<kt::Rect> shown;
-    ASSERT_TRUE(eventually([&] { return (shown = buttons(x, *window)).size() == 1; }, 20s));
-    ASSERT_TRUE(x.click(*window, shown[0].centre_x(), shown[0].centre_y()));
-    ASSERT_TRUE(eventually([&] { return buttons(x, *window).size() == 2; })) << app.stdout_text();
-    const auto edge = running_edge(dir.path());
-    ASSERT_TRUE(edge);
+    SlowEdgeWindow w("kestrune-window-close-order");
+    ASSERT_NO_FATAL_FAILURE(w.start());
 
-    const auto log = dir.path() / "kestrune.log";
+    const auto log = w.dir.path() / "kestrune.log";
     ASSERT_EQ(kt::read_file(log).find("Shutting down"), std::string::npos);
-    ASSERT_TRUE(x.send_close(*window));
+    ASSERT_TRUE(w.x.send_close(w.window));
     ASSERT_TRUE(eventually([&] { return kt::read_file(log).find("Shutting down") != std::string::npos; }, 10s, 1ms))
         << kt::read_file(log);
     // Read once: the line was written after the hide had reached the server.
-    EXPECT_FALSE(x.viewable_geometry(*window)) << "the window was still shown when the program shut down";
-    EXPECT_TRUE(kt::process_running(*edge));
-    EXPECT_EQ(app.wait_exit(10s), 0) << app.stderr_text();
+    EXPECT_FALSE(w.x.viewable_geometry(w.window)) << "the window was still shown when the program shut down";
+    EXPECT_TRUE(kt::process_running(w.edge));
+    EXPECT_EQ(w.app->wait_exit(10s), 0) << w.app->stderr_text();
 }
 
 }  // namespace
