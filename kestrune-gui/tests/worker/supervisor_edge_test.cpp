@@ -843,46 +843,17 @@ bool signalled(const kt::FakeEdgeDir& dir, pid_t edge) {
     return dir.exists("fake-edge-" + std::to_string(edge) + ".term");
 }
 
-// Stop and the end of the worker first ask the edge to end through its
-// management port, and end it by force only when it does not.
+// Stop and the end of the worker (by Shutdown, or with the window's sender
+// gone) first ask the edge to end through its management port, and end it by
+// force only when it does not. The worker's end ends the edge as Stop does,
+// before "worker thread closed", and the log says so as after Stop; the window
+// hears of no end then.
 TEST_F(EdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
+    enum class Ending { Stop, Shutdown, SenderGone };
     for (const auto& edge : goodbye_edges) {
-        for (const bool stop : {true, false}) {
-            SCOPED_TRACE(std::string(edge.name) + (stop ? ", Stop" : ", the worker's end"));
-            dir.script(edge.script);
-            Worker w;
-            w.start();
-            EXPECT_TRUE(is_started(w.next()));
-            ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
-            const auto record = dir.take_record();
-            ASSERT_TRUE(record);
-            if (stop) {
-                w.stop();
-                const auto reports = w.until_stopped();
-                ASSERT_FALSE(reports.empty());
-                EXPECT_TRUE(is_stopped(reports.back()));
-                const auto lines = texts(reports);
-                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), edge.answers ? 1 : 0)
-                    << summary(reports);
-            } else {
-                w.join();
-            }
-            EXPECT_FALSE(kt::process_exists(record->pid));
-            EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers);
-            EXPECT_EQ(signalled(dir, record->pid), !edge.answers);
-            EXPECT_TRUE(kt::own_children().empty());
-            std::filesystem::remove(dir.path() / "managed");
-        }
-    }
-}
-
-// The worker's end, by Shutdown or with the window's sender gone, ends the
-// edge as Stop does (asked, then forced) before "worker thread closed", and
-// the log says so as after Stop; the window hears of no end.
-TEST_F(EdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
-    for (const auto& edge : goodbye_edges) {
-        for (const bool orderly : {true, false}) {
-            SCOPED_TRACE(std::string(edge.name) + (orderly ? ", Shutdown" : ", the window's sender gone"));
+        for (const auto& [ending, name] : {std::pair{Ending::Stop, "Stop"}, std::pair{Ending::Shutdown, "Shutdown"},
+                                           std::pair{Ending::SenderGone, "the window's sender gone"}}) {
+            SCOPED_TRACE(std::string(edge.name) + ", " + name);
             dir.script(edge.script);
             const kt::LogMark from;
             Worker w;
@@ -891,7 +862,15 @@ TEST_F(EdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
             ASSERT_TRUE(eventually([&] { return dir.exists("managed"); }));
             const auto record = dir.take_record();
             ASSERT_TRUE(record);
-            if (orderly) {
+            if (ending == Ending::Stop) {
+                w.stop();
+                const auto reports = w.until_stopped();
+                ASSERT_FALSE(reports.empty());
+                EXPECT_TRUE(is_stopped(reports.back()));
+                const auto lines = texts(reports);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), edge.answers ? 1 : 0)
+                    << summary(reports);
+            } else if (ending == Ending::Shutdown) {
                 w.join();
             } else {
                 w.commands.reset();
@@ -901,15 +880,17 @@ TEST_F(EdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
             EXPECT_EQ(said_goodbye(dir, record->pid), edge.answers);
             EXPECT_EQ(signalled(dir, record->pid), !edge.answers);
             EXPECT_TRUE(kt::own_children().empty());
-            const auto out = from.new_out();
-            EXPECT_EQ(count(out, "n2n was stopped after "), 1u) << out;
-            EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed\n")) << out;
-            EXPECT_EQ(out.find("no more lines from n2n"), std::string::npos) << out;
-            std::vector<wt::ToMain> rest;
-            while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
-            EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
-                << summary(rest);
-            EXPECT_TRUE(w.closed);
+            if (ending != Ending::Stop) {
+                const auto out = from.new_out();
+                EXPECT_EQ(count(out, "n2n was stopped after "), 1u) << out;
+                EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed\n")) << out;
+                EXPECT_EQ(out.find("no more lines from n2n"), std::string::npos) << out;
+                std::vector<wt::ToMain> rest;
+                while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
+                EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
+                    << summary(rest);
+                EXPECT_TRUE(w.closed);
+            }
             std::filesystem::remove(dir.path() / "managed");
         }
     }

@@ -188,49 +188,17 @@ TEST_F(WindowsEdgeSupervisor, EndOfTheWorkerTakesTheEdgeAlong) {
     EXPECT_TRUE(w.closed);
 }
 
-// Stop and the end of the worker ask the edge to end with "stop" on its
-// management port; an edge that does not answer it is ended by force.
+// Stop and the end of the worker (by Shutdown, or with the window's sender
+// gone) ask the edge to end with "stop" on its management port; an edge that
+// does not answer it is ended by force. The worker's end ends the edge as
+// Stop does, its end in the log as after Stop, before "worker thread closed";
+// the window hears of no end then.
 TEST_F(WindowsEdgeSupervisor, StopAndTheWorkersEndAskTheEdgeFirst) {
+    enum class Ending { Stop, Shutdown, SenderGone };
     for (const bool answers : {true, false}) {
-        for (const bool stop : {true, false}) {
-            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
-                         (stop ? ", Stop" : ", the worker's end"));
-            dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
-            std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
-            Worker w;
-            w.start();
-            EXPECT_TRUE(is_started(w.next()));
-            for (int i = 0; i < 1000 && !dir.exists("managed"); ++i) ::Sleep(10);
-            ASSERT_TRUE(dir.exists("managed"));
-            const auto record = dir.take_record();
-            ASSERT_TRUE(record);
-            if (stop) {
-                w.stop();
-                const auto reports = w.until_stopped();
-                ASSERT_FALSE(reports.empty());
-                EXPECT_TRUE(is_stopped(reports.back()));
-                const auto lines = texts(reports);
-                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), answers ? 1 : 0)
-                    << summary(reports);
-            } else {
-                w.join();
-            }
-            EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
-            EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
-            std::filesystem::remove(dir.path() / "managed");
-        }
-    }
-}
-
-// The worker's end, by Shutdown or with the window's sender gone, ends the
-// edge as Stop does: asked with "stop" (ended by force when it does not
-// answer), its end in the log as after Stop, before "worker thread closed";
-// the window hears of no end.
-TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
-    for (const bool answers : {true, false}) {
-        for (const bool orderly : {true, false}) {
-            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") +
-                         (orderly ? ", Shutdown" : ", the window's sender gone"));
+        for (const auto& [ending, name] : {std::pair{Ending::Stop, "Stop"}, std::pair{Ending::Shutdown, "Shutdown"},
+                                           std::pair{Ending::SenderGone, "the window's sender gone"}}) {
+            SCOPED_TRACE(std::string(answers ? "answers stop" : "answers nothing") + ", " + name);
             dir.script("out hi\\n\nmanage\ntouch managed\nhang\n");
             std::ofstream(dir.path() / "fake-edge.management") << (answers ? "" : "silent\n");
             const auto logged_before = logged().size();
@@ -241,21 +209,32 @@ TEST_F(WindowsEdgeSupervisor, TheWorkersEndEndsTheEdgeAsStopDoes) {
             ASSERT_TRUE(dir.exists("managed"));
             const auto record = dir.take_record();
             ASSERT_TRUE(record);
-            if (orderly) {
-                w.join();
+            if (ending == Ending::Stop) {
+                w.stop();
+                const auto reports = w.until_stopped();
+                ASSERT_FALSE(reports.empty());
+                EXPECT_TRUE(is_stopped(reports.back()));
+                const auto lines = texts(reports);
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop command received"), answers ? 1 : 0)
+                    << summary(reports);
+                EXPECT_TRUE(gone_soon(static_cast<DWORD>(record->pid)));
             } else {
-                w.commands.reset();
-                w.thread.join();
+                if (ending == Ending::Shutdown) {
+                    w.join();
+                } else {
+                    w.commands.reset();
+                    w.thread.join();
+                }
+                EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
+                const auto out = logged().substr(logged_before);
+                EXPECT_EQ(kt::count(out, "n2n was stopped after "), 1u) << out;
+                EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed")) << out;
+                std::vector<wt::ToMain> rest;
+                while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
+                EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
+                    << summary(rest);
             }
-            EXPECT_FALSE(process_running(static_cast<DWORD>(record->pid)));
             EXPECT_EQ(dir.exists("fake-edge-" + std::to_string(record->pid) + ".goodbye"), answers);
-            const auto out = logged().substr(logged_before);
-            EXPECT_EQ(kt::count(out, "n2n was stopped after "), 1u) << out;
-            EXPECT_LT(out.find("n2n was stopped after "), out.find("worker thread closed")) << out;
-            std::vector<wt::ToMain> rest;
-            while (auto m = w.next(100ms)) rest.push_back(std::move(*m));
-            EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](const auto& m) { return is_stopped(m); }))
-                << summary(rest);
             std::filesystem::remove(dir.path() / "managed");
         }
     }
