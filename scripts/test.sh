@@ -45,7 +45,8 @@ for preset in asan tsan clang; do
   ctest --preset "$preset" -j "$jobs"
 done
 step "fuzz targets, 15 s each"
-bash scripts/fuzz.sh --seconds 15
+# Each target is one process on one core: they run side by side.
+bash scripts/fuzz.sh --seconds 15 --jobs "$jobs"
 step "Windows"
 bash scripts/test-windows.sh
 step "all tests passed"
